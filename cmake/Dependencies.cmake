@@ -1,0 +1,12 @@
+# Libraries the engine links. All come from Debian packages installed by scripts/install-deps.
+find_package(PkgConfig REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(Threads REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(SNAPPY REQUIRED IMPORTED_TARGET snappy)
+
+add_library(corvane_deps INTERFACE)
+target_link_libraries(corvane_deps INTERFACE
+  ZLIB::ZLIB Threads::Threads nlohmann_json::nlohmann_json PkgConfig::SDL2 PkgConfig::SNAPPY
+  ${CMAKE_DL_LIBS})

@@ -1,0 +1,10 @@
+#include "script/vm/execution_context.h"
+
+namespace corvane::vm {
+
+ExecutionContext& Exec() {
+  static ExecutionContext context;
+  return context;
+}
+
+}  // namespace corvane::vm
