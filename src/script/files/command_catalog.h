@@ -1,0 +1,37 @@
+// The engine's catalogue of its 121 commands: names, arguments (name, id, value kind, range check
+// code), plus the errno texts, the named-key table and readable default error texts. The
+// assembler writes the command definition and error-text files from it; tests check the runtime
+// against it.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace corvane::script {
+
+struct ArgumentSpec {
+  const char* name;      // the keyword authors write
+  uint8_t id;            // argument id within the command
+  uint8_t value_kind;    // 0 numeric, 1 string, 2 deferred, 3 nothing fetched
+  uint8_t check_code;    // 0..28
+};
+
+struct CommandSpec {
+  int number;                      // 0..120
+  const char* name;                // "" for an unbound slot
+  std::vector<ArgumentSpec> args;  // in id order, ids 0..n-1
+};
+
+// Indexed by command number.
+const std::array<CommandSpec, 121>& CommandCatalog();
+
+struct ErrorTextSpec {
+  int32_t id;
+  const char* text;  // UTF-8, printf-style with the arguments the error passes
+};
+const std::vector<ErrorTextSpec>& ErrorTextCatalog();
+
+const std::array<const char*, 37>& ErrnoTextCatalog();  // UTF-8
+const std::array<uint8_t, 256>& NamedKeyTableCatalog();
+
+}  // namespace corvane::script
