@@ -75,6 +75,11 @@ ObjectNode* CreateNode(ObjectNode* root, std::string_view path, bool is_group, i
 // the node (DestroyNode).
 void RemoveNode(ObjectNode* node);
 
+// Creates a child of parent directly by name, without path resolution: start-up uses it for nodes
+// such as the task tree's unnamed group. nullptr after reporting 100010.
+ObjectNode* CreateChild(ObjectNode* parent, std::string_view name, bool is_group,
+                        int64_t order_key);
+
 // Frees a node that is no longer linked, and every node below it. The record pointers of the
 // nodes below are not freed: the owning subsystem walks and frees them first when it has any.
 void DestroyNode(ObjectNode* node);
