@@ -1,0 +1,196 @@
+#include "script/files/command_catalog.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace corvane::script {
+namespace {
+
+// Command names by slot, written out independently of the catalogue so a slip in either shows.
+const std::map<int, std::string> kBoundNames = {
+    {0, "NOP"},
+    {1, "CG"},
+    {2, "CGEFFECT"},
+    {3, "CGDEL"},
+    {4, "CGINFO"},
+    {5, "CLIPSET"},
+    {6, "CLIPGET"},
+    {7, "FILEREAD"},
+    {8, "FILEINFO"},
+    {9, "NOP9"},
+    {10, "INPUTBOX"},
+    {11, "ELSEIF"},
+    {12, "EMOTE"},
+    {13, "EXIT"},
+    {14, "ERRORMODE"},
+    {15, "ARGSONLY15"},
+    {20, "FILE"},
+    {21, "FILELIST"},
+    {22, "WINCTRL"},
+    {23, "WINCTRLDEL"},
+    {24, "WINCTRLSET"},
+    {25, "DIMREAL"},
+    {26, "FONT"},
+    {27, "FONTINFO"},
+    {28, "FRAMERATE"},
+    {42, "GOTO"},
+    {43, "GOSUB"},
+    {44, "IF"},
+    {45, "BRANCHEND"},
+    {46, "BLOCKBREAK"},
+    {47, "BLOCKCONTINUE"},
+    {48, "IFEND"},
+    {49, "INPUTMODE"},
+    {50, "DIMINT"},
+    {51, "PASS"},
+    {52, "LABELCHECK"},
+    {53, "LET"},
+    {54, "LOAD"},
+    {55, "LOOP"},
+    {56, "LOOPBREAK"},
+    {57, "LOOPCONTINUE"},
+    {58, "LOOPEND"},
+    {60, "MATH"},
+    {61, "CURVE"},
+    {62, "MENUITEM"},
+    {63, "MENU"},
+    {64, "MENUDEL"},
+    {65, "MENUINFO"},
+    {66, "ARGSONLY66"},
+    {67, "ARGSONLY67"},
+    {68, "ARGSONLY68"},
+    {69, "CURSOR"},
+    {70, "MOVIE"},
+    {71, "MOVIESTOP"},
+    {72, "MOVIEINFO"},
+    {73, "MOVIELAYER"},
+    {74, "MOVIELAYERSTOP"},
+    {75, "MOVIELAYERINFO"},
+    {76, "ARGSONLY76"},
+    {77, "NOP77"},
+    {78, "REGISTRY"},
+    {79, "RETURN"},
+    {80, "NOP80"},
+    {81, "MESSAGEEND"},
+    {82, "NOP82"},
+    {83, "NOP83"},
+    {84, "NOP84"},
+    {86, "SAVE"},
+    {87, "SAVEBUFCLEAR"},
+    {88, "ARGSONLY88"},
+    {89, "SOUND"},
+    {90, "SOUNDDEL"},
+    {91, "SOUNDINFO"},
+    {92, "DIMSTR"},
+    {93, "SCREENMODE"},
+    {94, "SCRIPTINFO"},
+    {95, "TASKSTART"},
+    {96, "TASKEND"},
+    {97, "TASKINFO"},
+    {98, "FILECACHE"},
+    {99, "ARGSONLY99"},
+    {100, "TRAYICON"},
+    {101, "ARGSONLY101"},
+    {102, "VAROP"},
+    {103, "VARINFO"},
+    {104, "WAIT"},
+    {105, "SCREEN"},
+    {106, "WINDOWSHOW"},
+    {107, "WINDOWINFO"},
+    {108, "MESSAGELITERAL"},
+    {109, "CGFRAMESET"},
+    {110, "CGFRAMESETDEL"},
+    {111, "CGFRAMESETINFO"},
+    {112, "MESSAGETEXT"},
+    {116, "DEBUG"},
+};
+
+TEST(CommandCatalog, NamesMatchTheCommandTable) {
+  const auto& catalog = CommandCatalog();
+  EXPECT_EQ(kBoundNames.size(), 121u - 26u);  // 26 unbound slots
+  for (int n = 0; n < 121; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(catalog[n].number, n);
+    auto bound = kBoundNames.find(n);
+    if (bound == kBoundNames.end()) {
+      EXPECT_STREQ(catalog[n].name, "");
+      EXPECT_TRUE(catalog[n].args.empty());
+    } else {
+      EXPECT_EQ(catalog[n].name, bound->second);
+    }
+  }
+}
+
+TEST(CommandCatalog, ArgumentsAreWellFormed) {
+  const std::regex keyword("[A-Z][A-Z0-9_]*");
+  for (const CommandSpec& command : CommandCatalog()) {
+    SCOPED_TRACE(command.name);
+    EXPECT_LE(command.args.size(), 100u);  // the argument access knows ids 0..99
+    std::set<std::string> names;
+    for (size_t id = 0; id < command.args.size(); ++id) {
+      const ArgumentSpec& arg = command.args[id];
+      SCOPED_TRACE(arg.name);
+      EXPECT_EQ(arg.id, id);
+      EXPECT_TRUE(std::regex_match(arg.name, keyword));
+      EXPECT_TRUE(names.insert(arg.name).second) << "duplicate argument name";
+      EXPECT_LE(arg.value_kind, 3);
+      EXPECT_LE(arg.check_code, 28);
+      // Range checks look at the integer a numeric fetch produced; texts and deferred
+      // expressions carry none.
+      if (arg.value_kind != 0) {
+        EXPECT_EQ(arg.check_code, 0);
+      }
+    }
+  }
+}
+
+TEST(CommandCatalog, CommandNamesAreUnique) {
+  std::set<std::string> names;
+  for (const CommandSpec& command : CommandCatalog()) {
+    if (command.name[0] != '\0') {
+      EXPECT_TRUE(names.insert(command.name).second) << command.name;
+    }
+  }
+}
+
+struct ExpectedArg {
+  int command;
+  int id;
+  const char* name;
+  int kind;
+  int check;
+};
+
+// Spot checks of arguments whose ids, kinds and ranges the handlers rely on.
+TEST(CommandCatalog, SpotChecks) {
+  const ExpectedArg cases[] = {
+      {53, 0, "VAR", 2, 0},    {53, 1, "VALUE", 2, 0},  {43, 0, "LABEL", 1, 0},
+      {43, 1, "INT1", 0, 0},   {43, 16, "INT16", 0, 0}, {43, 17, "REAL1", 2, 0},
+      {43, 33, "STR1", 1, 0},  {43, 48, "STR16", 1, 0}, {79, 0, "INT1", 0, 0},
+      {79, 16, "REAL1", 2, 0}, {79, 47, "STR16", 1, 0}, {95, 0, "NAME", 1, 0},
+      {95, 3, "ORDER", 0, 0},  {95, 4, "INT1", 0, 0},   {95, 23, "REAL10", 0, 0},
+      {95, 34, "LABEL", 1, 0}, {95, 35, "STATE", 1, 0}, {95, 37, "NOW", 0, 0},
+      {44, 1, "NEXT", 3, 0},   {55, 0, "COUNT", 0, 0},  {60, 1, "X", 2, 0},
+      {108, 0, "TEXT", 2, 0},  {14, 3, "CMD1", 0, 0},
+  };
+  const auto& catalog = CommandCatalog();
+  for (const ExpectedArg& c : cases) {
+    SCOPED_TRACE(std::string(catalog[c.command].name) + " " + c.name);
+    ASSERT_LT(static_cast<size_t>(c.id), catalog[c.command].args.size());
+    const ArgumentSpec& arg = catalog[c.command].args[c.id];
+    EXPECT_STREQ(arg.name, c.name);
+    EXPECT_EQ(arg.value_kind, c.kind);
+    EXPECT_EQ(arg.check_code, c.check);
+  }
+  EXPECT_EQ(catalog[95].args.size(), 38u);
+  EXPECT_EQ(catalog[43].args.size(), 49u);
+  EXPECT_EQ(catalog[79].args.size(), 48u);
+  EXPECT_EQ(catalog[14].args.size(), 100u);
+}
+
+}  // namespace
+}  // namespace corvane::script
