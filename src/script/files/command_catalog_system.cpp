@@ -3,36 +3,208 @@
 #include "script/files/command_catalog_builder.h"
 
 namespace corvane::script::catalog {
+namespace {
+
+constexpr uint8_t kZeroOne = 3;        // 0..1
+constexpr uint8_t kZeroToTwo = 4;      // 0..2
+constexpr uint8_t kZeroToThree = 5;    // 0..3
+constexpr uint8_t kOneToThree = 6;     // 1..3
+constexpr uint8_t kZeroToFour = 7;     // 0..4
+constexpr uint8_t kOneTo1024 = 16;     // 1..1024
+constexpr uint8_t kWindowNumber = 28;  // 0..3, with its own two errors
+
+void DefineFileCommands(Table& t) {
+  Define(t, 7, "FILEREAD", {{0, "NAME", kStr}, {1, "VAR"}});
+  Define(t, 8, "FILEINFO", {{0, "NAME", kStr}, {2, "VAR"}});
+  Define(t, 98, "FILECACHE", {{0, "NAME", kStr}, {1, "VAR"}, {2, "CLEARMESSAGE"}});
+  Define(t, 20, "FILE",
+         {{0, "PATH", kStr},
+          {1, "DEST", kStr},
+          {2, "FOLDER", kStr},
+          {3, "MKDIR"},
+          {4, "COPY"},
+          {5, "DELETE"},
+          {6, "OPEN"},
+          {7, "OPENWAIT"},
+          {8, "PARAM", kStr},
+          {9, "QUALITY"},
+          {10, "LAYER", kStr},
+          {11, "NUMBER"},
+          {12, "BMP"},
+          {13, "PNG"},
+          {14, "JPEG"},
+          {15, "WEBP"},
+          {16, "CACHE", kNum, kZeroToFour},  // memory-cache group 1..4, 0 for none
+          {17, "LOWER"}});
+  Define(t, 21, "FILELIST",
+         {{0, "FOLDER", kStr},
+          {1, "FILE", kStr},
+          {2, "IMAGE", kStr},
+          {3, "SOUND", kStr},
+          {4, "EXIST"},
+          {5, "SIZE"},
+          {6, "PROGRAM"},
+          {7, "VAR"}});
+}
+
+// SAVE and LOAD share ids 0..5; SAVE's group selectors pick a variable type and scope.
+void DefineSaveCommands(Table& t) {
+  const std::vector<Arg> common = {
+      {0, "NAME", kStr}, {1, "SLOT"},        {2, "DNO", kNum, kOneTo1024},
+      {3, "VAR"},        {4, "LAYER", kStr}, {5, "NUMBER"}};
+  Define(t, 86, "SAVE",
+         Join({common, Series("INT", 1, 4, 6, kNum), Series("REAL", 1, 4, 10, kNum),
+               Series("STR", 1, 4, 14, kNum)}));
+  Define(t, 54, "LOAD", common);
+  Define(t, 87, "SAVEBUFCLEAR");
+}
+
+void DefineWindowCommands(Table& t) {
+  Define(t, 105, "SCREEN",
+         {{0, "WINDOW", kNum, kWindowNumber},
+          {1, "TITLE", kStr},
+          {2, "ALPHA"},
+          {3, "VISIBLE"},
+          {4, "X"},
+          {5, "Y"},
+          {6, "ZORDER", kNum, kZeroToThree},
+          {7, "WIDTH"},
+          {8, "HEIGHT"},
+          {9, "DISPLAYWIDTH"},
+          {10, "DISPLAYHEIGHT"},
+          {11, "FOREGROUND"},
+          {12, "MAXBOX"},
+          {13, "FULLSCREEN"},
+          {14, "MINIMIZE", kNum, kZeroToTwo},
+          {15, "MAXIMIZE"},
+          {16, "MAXALLOWED"},
+          {17, "MINALLOWED"},
+          {18, "CLOSEMODE", kNum, kZeroToThree},
+          {19, "FLASHTIME"},
+          {20, "FLASHCOUNT"},
+          {21, "LAYER", kStr},
+          {22, "MENU", kStr},
+          {23, "SHAPE", kStr},
+          {24, "CLICKMASK", kStr},
+          {25, "RESIZABLE"}});
+  Define(t, 106, "WINDOWSHOW", {{0, "WINDOW", kNum, kWindowNumber}});
+  Define(t, 107, "WINDOWINFO",
+         {{0, "WINDOW", kNum, kWindowNumber},
+          {1, "VAR"},
+          {2, "EXIST"},
+          {3, "ALPHA"},
+          {4, "VISIBLE"},
+          {5, "ACTIVE"},
+          {6, "TITLE"},
+          {7, "X"},
+          {8, "Y"},
+          {10, "WIDTH"},
+          {11, "HEIGHT"},
+          {12, "CLIENTWIDTH"},
+          {13, "CLIENTHEIGHT"},
+          {14, "MONITOR"},
+          {15, "FULLSCREEN"},
+          {16, "MAXIMIZED"},
+          {17, "MINIMIZED"}});
+  Define(t, 93, "SCREENMODE",
+         Join({{{0, "NOSCREENSAVER"}, {1, "RUNINACTIVE"}, {2, "WIDTH"}, {3, "HEIGHT"}},
+               Series("CLOCK", 1, 4, 4, kNum, kZeroOne)}));
+  Define(t, 49, "INPUTMODE", {{0, "KEYBOARD"}, {1, "JOYSTICK"}, {2, "MOUSE"}});
+}
+
+void DefineMenuCommands(Table& t) {
+  Define(t, 62, "MENUITEM",
+         {{0, "NAME", kStr},
+          {1, "CAPTION", kStr},
+          {2, "ORDER"},
+          {3, "VISIBLE"},
+          {4, "ENABLE"},
+          {5, "CHECK"},
+          {6, "ID"}});
+  Define(t, 63, "MENU", {{0, "NAME", kStr}, {1, "SHOW"}});
+  Define(t, 64, "MENUDEL", {{0, "NAME", kStr}});
+  Define(t, 65, "MENUINFO",
+         {{0, "VAR"},
+          {1, "NAME", kStr},
+          {2, "CAPTION"},
+          {3, "EXIST"},
+          {4, "ORDER"},
+          {5, "VISIBLE"},
+          {6, "ENABLE"},
+          {7, "CHECK"},
+          {8, "ID"}});
+  Define(t, 100, "TRAYICON",
+         {{0, "SHOW"}, {1, "TIP", kStr}, {2, "LAYER", kStr}, {3, "MENU", kStr}});
+  Define(t, 69, "CURSOR",
+         {{0, "MODE", kNum, kZeroToTwo},
+          {1, "DELAY"},
+          {2, "SHOWONMOVE"},
+          {3, "SHOWONCLICK"},
+          {4, "SHOWONWHEEL"},
+          {5, "X"},
+          {6, "Y"},
+          {7, "SHAPE"},
+          {8, "HOTX"},
+          {9, "HOTY"},
+          {10, "LAYER", kStr}});
+}
+
+void DefineOsCommands(Table& t) {
+  Define(t, 5, "CLIPSET", {{0, "SET"}, {1, "TEXT", kStr}});
+  Define(t, 6, "CLIPGET", {{0, "GET"}, {1, "VAR"}});
+  Define(t, 10, "INPUTBOX",
+         {{0, "CAPTION", kStr},
+          {1, "TEXT", kStr},
+          {9, "DEFAULT", kStr},
+          {10, "STRVAR"},
+          {11, "INTVAR"},
+          {13, "OKCANCEL"},
+          {14, "YESNO"},
+          {15, "YESNOCANCEL"},
+          {16, "INPUT"},
+          {17, "MAXLENGTH"},
+          {18, "DEFBUTTON", kNum, kOneToThree},
+          {19, "ICON"},
+          {20, "SKIP"}});
+  Define(t, 78, "REGISTRY", {{0, "KEY", kStr}, {1, "VALUE", kStr}, {2, "VAR"}});
+  Define(t, 22, "WINCTRL",
+         {{0, "FILE", kStr},
+          {1, "SHOW"},
+          {2, "X"},
+          {3, "Y"},
+          {4, "WIDTH"},
+          {5, "HEIGHT"},
+          {6, "USERVALUE"}});
+  Define(t, 23, "WINCTRLDEL");
+  Define(t, 24, "WINCTRLSET",
+         {{0, "PLAYING"},
+          {1, "ROOTVAR"},
+          {2, "X"},
+          {3, "Y"},
+          {4, "WIDTH"},
+          {5, "HEIGHT"},
+          {6, "FRAME"},
+          {7, "USERVALUE"},
+          {8, "FRAMECOUNT"},
+          {9, "VAR"}});
+}
+
+}  // namespace
 
 void DefineSystemCommands(Table& t) {
-  Define(t, 7, "FILEREAD");
-  Define(t, 8, "FILEINFO");
-  Define(t, 20, "FILE");
-  Define(t, 21, "FILELIST");
-  Define(t, 98, "FILECACHE");
-  Define(t, 54, "LOAD");
-  Define(t, 86, "SAVE");
-  Define(t, 87, "SAVEBUFCLEAR");
-  Define(t, 5, "CLIPSET");
-  Define(t, 6, "CLIPGET");
-  Define(t, 10, "INPUTBOX");
-  Define(t, 22, "WINCTRL");
-  Define(t, 23, "WINCTRLDEL");
-  Define(t, 24, "WINCTRLSET");
-  Define(t, 78, "REGISTRY");
-  Define(t, 49, "INPUTMODE");
-  Define(t, 62, "MENUITEM");
-  Define(t, 63, "MENU");
-  Define(t, 64, "MENUDEL");
-  Define(t, 65, "MENUINFO");
-  Define(t, 69, "CURSOR");
-  Define(t, 100, "TRAYICON");
-  Define(t, 93, "SCREENMODE");
-  Define(t, 105, "SCREEN");
-  Define(t, 106, "WINDOWSHOW");
-  Define(t, 107, "WINDOWINFO");
-  Define(t, 28, "FRAMERATE");
-  Define(t, 116, "DEBUG");
+  DefineFileCommands(t);
+  DefineSaveCommands(t);
+  DefineWindowCommands(t);
+  DefineMenuCommands(t);
+  DefineOsCommands(t);
+  // The frame pacing divides by the rate, so a rate of 0 (or one whose low 32 bits are 0)
+  // must never reach it.
+  Define(t, 28, "FRAMERATE", {{0, "RATE", kNum, kOneTo1024}, {1, "SKIP"}});
+  // Integer inputs 2..5 name variable elements whose current values the command reads.
+  Define(t, 116, "DEBUG",
+         Join({{{0, "FUNC"}, {1, "VAR"}},
+               Series("IN", 1, 4, 2, kNum),
+               {{22, "TEXTA", kStr}, {23, "TEXTB", kStr}, {24, "TEXTC", kStr}}}));
 }
 
 }  // namespace corvane::script::catalog
