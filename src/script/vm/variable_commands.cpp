@@ -1,21 +1,289 @@
-// Placeholder bodies while the variable commands are being written.
+// LET and the declaration commands DIMINT, DIMREAL and DIMSTR. Both take record 1 (the target)
+// and record 2 (the value) as deferred expressions and evaluate them here, because the target
+// is evaluated for the variable it names rather than for its value.
 #include "script/vm/variable_commands.h"
 
+#include <string>
+
+#include "script/vm/argument_access.h"
+#include "script/vm/error_report.h"
+#include "script/vm/evaluator.h"
+#include "script/vm/system_variable_hooks.h"
+#include "script/vm/variable_store.h"
+
 namespace corvane::vm {
+namespace {
+
+constexpr ErrorId kErrorUndefinedVariable = 108010;
+constexpr ErrorId kErrorWrongValueKind = 101140;
+constexpr uint32_t kTextCapacity = 4096;
+
+enum LetOperator : int32_t {
+  kAssign = 0,
+  kAdd = 1,
+  kSubtract = 2,
+  kMultiply = 3,
+  kDivide = 4,
+  kRemainder = 5,
+  kAnd = 6,
+  kOr = 7,
+  kXor = 8,
+};
+
+// The value record's text, "" when the expression left a number.
+std::string_view EvalText(int32_t selector, const DeferredExpression& value) {
+  static char buffer[kTextCapacity];
+  buffer[0] = '\0';
+  const uint32_t length =
+      EvalTextBySelector(selector, value.expr, value.length, buffer, kTextCapacity);
+  return std::string_view(buffer, length);
+}
+
+// 64-bit integer operator with wrap-around; false when it leaves the element unchanged.
+bool IntegerOperation(int32_t op, int64_t current, int64_t value, int64_t* result) {
+  const uint64_t a = static_cast<uint64_t>(current);
+  const uint64_t b = static_cast<uint64_t>(value);
+  switch (op) {
+    case kAssign:
+      *result = value;
+      return true;
+    case kAdd:
+      *result = static_cast<int64_t>(a + b);
+      return true;
+    case kSubtract:
+      *result = static_cast<int64_t>(a - b);
+      return true;
+    case kMultiply:
+      *result = static_cast<int64_t>(a * b);
+      return true;
+    case kDivide:
+      if (value == 0) return false;
+      *result = value == -1 ? static_cast<int64_t>(0 - a) : current / value;
+      return true;
+    case kRemainder:
+      if (value == 0) return false;
+      *result = value == -1 ? 0 : current % value;
+      return true;
+    case kAnd:
+      *result = current & value;
+      return true;
+    case kOr:
+      *result = current | value;
+      return true;
+    case kXor:
+      *result = current ^ value;
+      return true;
+    default:
+      return false;
+  }
+}
+
+int64_t Truncate(double value) {
+  return (value >= -9223372036854775808.0 && value < 9223372036854775808.0)
+             ? static_cast<int64_t>(value)
+             : INT64_MIN;
+}
+
+// Whole-variable target: every element gets the value, the shape stays.
+int8_t AssignWholeVariable(int32_t number, const DeferredExpression& value) {
+  if (store::VariableAt(number) == nullptr) {
+    ReportScriptError(kErrorUndefinedVariable);
+    return -1;
+  }
+  const VariableRecord& record = *store::VariableAt(number);
+  int32_t dims[kMaxDimensions] = {};
+  for (int i = 0; i < record.dim_count; ++i) dims[i] = static_cast<int32_t>(record.dims[i]);
+  InitialValue initial;
+  switch (record.type) {
+    case VarType::kInteger:
+      initial.integer = EvalIntegerBySelector(value.selector, value.expr, value.length);
+      break;
+    case VarType::kReal:
+      initial.real = EvalRealBySelector(value.selector, value.expr, value.length);
+      break;
+    case VarType::kString:
+      initial.text = EvalText(value.selector, value);
+      break;
+    default:
+      ReportScriptError(kErrorWrongValueKind);
+      return -1;
+  }
+  if (LastEvaluationFailed()) return -1;
+  return DeclareVariable(number, record.type, dims, record.dim_count, initial, record.var_class)
+             ? 0
+             : -1;
+}
+
+int8_t AssignStringElement(int32_t number, int64_t element, int32_t op,
+                           const DeferredExpression& value) {
+  if (op != kAssign && op != kAdd) {
+    ReportScriptError(kErrorWrongValueKind);
+    return -1;
+  }
+  const std::string_view text = EvalText(value.selector, value);
+  if (LastEvaluationFailed()) return -1;
+  if (op == kAssign) {
+    SetElementFromText(number, element, text);
+    return 0;
+  }
+  VariableRecord& record = *store::VariableAt(number);
+  if (!store::InRange(record, element)) return 0;
+  std::string& current = record.texts[element];
+  if (current.size() + text.size() < kTextCapacity) current.append(text);
+  return 0;
+}
+
+int8_t AssignElement(int32_t number, int64_t element, int32_t op, const DeferredExpression& value) {
+  const VariableRecord* record = store::VariableAt(number);
+  const VarType type = record ? record->type : VarType::kUndeclared;
+  switch (type) {
+    case VarType::kInteger: {
+      const int64_t v = EvalIntegerBySelector(value.selector, value.expr, value.length);
+      if (LastEvaluationFailed()) return -1;
+      ApplyIntegerOperator(number, element, op, v);
+      return 0;
+    }
+    case VarType::kReal: {
+      // Real elements always take the value in real arithmetic.
+      const double v = EvalRealRealArith(value.expr, value.length);
+      if (LastEvaluationFailed()) return -1;
+      ApplyRealOperator(number, element, op, v);
+      return 0;
+    }
+    case VarType::kString:
+      return AssignStringElement(number, element, op, value);
+    default:
+      ReportScriptError(kErrorWrongValueKind);
+      return -1;
+  }
+}
+
+// A system variable element: the value by the entry matching the declared type, then the
+// system variable's write rule.
+int8_t AssignSystemVariable(int32_t number, int64_t element, int32_t op,
+                            const DeferredExpression& value) {
+  const VariableRecord* record = store::VariableAt(number);
+  const VarType type = record ? record->type : VarType::kInteger;
+  SystemValue system_value;
+  if (type == VarType::kReal) {
+    system_value.real = EvalRealBySelector(value.selector, value.expr, value.length);
+  } else if (type == VarType::kString) {
+    system_value.text = EvalText(value.selector, value);
+  } else {
+    system_value.integer = EvalIntegerBySelector(value.selector, value.expr, value.length);
+  }
+  if (LastEvaluationFailed()) return -1;
+  return WriteSystemVariable(number, element, system_value, op) ? 0 : -1;
+}
+
+// DIMINT, DIMREAL, DIMSTR: record 1 names the variable and its sizes (evaluated for reference
+// only), record 2 gives every element's initial value.
+int8_t DeclareFromRecords(int command, VarType type) {
+  if (FetchArguments(command) != 0) return -1;
+  const DeferredExpression target = Deferred(1);
+  const DeferredExpression value = Deferred(2);
+  if (target.expr == nullptr) return 0;
+  SetReferenceOnly(true);
+  EvalIntegerIntArith(target.expr, target.length);
+  SetReferenceOnly(false);
+  if (LastEvaluationFailed()) return -1;
+  const int32_t number = LastVariableRecord().number;
+  const VariableRecord* record = store::VariableAt(number);
+  if (record == nullptr) {
+    ReportScriptError(kErrorUndefinedVariable);
+    return -1;
+  }
+  int32_t dims[kMaxIndices] = {};
+  const int dim_count = LastIndexCount();
+  for (int i = 0; i < dim_count; ++i) dims[i] = static_cast<int32_t>(LastIndexValues()[i]);
+  const uint8_t var_class = record->var_class;
+
+  InitialValue initial;
+  if (value.expr != nullptr) {
+    if (type == VarType::kInteger) {
+      initial.integer = EvalIntegerBySelector(value.selector, value.expr, value.length);
+    } else if (type == VarType::kReal) {
+      initial.real = EvalRealBySelector(value.selector, value.expr, value.length);
+    } else {
+      initial.text = EvalText(3, value);
+    }
+    if (LastEvaluationFailed()) return -1;
+  }
+  return DeclareVariable(number, type, dims, dim_count, initial, var_class) ? 0 : -1;
+}
+
+}  // namespace
+
+void ApplyIntegerOperator(int32_t number, int64_t element, int32_t op, int64_t value) {
+  VariableRecord* record = store::VariableAt(number);
+  if (record == nullptr || record->type != VarType::kInteger) return;
+  if (!store::InRange(*record, element)) return;
+  int64_t result;
+  if (IntegerOperation(op, record->ints[element], value, &result)) record->ints[element] = result;
+}
+
+void ApplyRealOperator(int32_t number, int64_t element, int32_t op, double value) {
+  VariableRecord* record = store::VariableAt(number);
+  if (record == nullptr || record->type != VarType::kReal) return;
+  if (!store::InRange(*record, element)) return;
+  double& current = record->reals[element];
+  switch (op) {
+    case kAssign:
+      current = value;
+      return;
+    case kAdd:
+      current += value;
+      return;
+    case kSubtract:
+      current -= value;
+      return;
+    case kMultiply:
+      current *= value;
+      return;
+    case kDivide:
+      if (value != 0.0) current /= value;
+      return;
+    case kRemainder:
+    case kAnd:
+    case kOr:
+    case kXor: {
+      // Computed on the values truncated toward zero, stored back as a real.
+      int64_t result;
+      if (IntegerOperation(op, Truncate(current), Truncate(value), &result)) {
+        current = static_cast<double>(result);
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+int8_t CmdLet() {
+  if (FetchArguments(kCommandLet) != 0) return -1;
+  const DeferredExpression target = Deferred(1);
+  const DeferredExpression value = Deferred(2);
+  if (target.expr == nullptr) return 0;
+  const int32_t op = Operator(1);
+  EvalIntegerBySelector(target.selector, target.expr, target.length);
+  if (LastEvaluationFailed()) return -1;
+  const LastVariable last = LastVariableRecord();
+  if (last.number < kFirstUserVariable) {
+    if (last.whole) return 0;
+    return AssignSystemVariable(last.number, last.element, op, value);
+  }
+  if (last.whole) return AssignWholeVariable(last.number, value);
+  return AssignElement(last.number, last.element, op, value);
+}
 
 int8_t CmdDimInt() {
-  return 0;
+  return DeclareFromRecords(kCommandDimInt, VarType::kInteger);
 }
 int8_t CmdDimReal() {
-  return 0;
+  return DeclareFromRecords(kCommandDimReal, VarType::kReal);
 }
 int8_t CmdDimStr() {
-  return 0;
+  return DeclareFromRecords(kCommandDimStr, VarType::kString);
 }
-int8_t CmdLet() {
-  return 0;
-}
-void ApplyIntegerOperator(int32_t, int64_t, int32_t, int64_t) {}
-void ApplyRealOperator(int32_t, int64_t, int32_t, double) {}
 
 }  // namespace corvane::vm

@@ -1,44 +1,213 @@
-// Placeholder bodies while the variable store is being written.
+// The variable table, declarations and the element getters and setters.
 #include "script/vm/variables.h"
 
-namespace corvane::vm {
+#include <new>
+#include <utility>
 
-bool AllocateVariableTable(int32_t) {
+#include "script/vm/error_report.h"
+#include "script/vm/system_variable_hooks.h"
+#include "script/vm/variable_store.h"
+
+namespace corvane::vm {
+namespace store {
+std::vector<VariableRecord> g_variables;
+}  // namespace store
+
+using store::g_variables;
+using store::InRange;
+using store::VariableAt;
+
+namespace {
+
+constexpr ErrorId kErrorOutOfMemory = 100010;
+constexpr ErrorId kErrorTooManyElements = 101100;
+constexpr ErrorId kErrorNoElements = 101110;
+constexpr ErrorId kErrorWrongValueKind = 101140;
+
+// The element count of the dimensions, or the error that forbids them. Every dimension must be
+// at least 1: a negative size would otherwise multiply into a plausible count whose indices
+// could never be checked.
+ErrorId CountElements(const int32_t* dims, int dim_count, int64_t* count) {
+  int64_t product = 1;
+  for (int i = 0; i < dim_count; ++i) {
+    if (dims[i] <= 0) return kErrorNoElements;
+  }
+  for (int i = 0; i < dim_count; ++i) {
+    product *= dims[i];
+    if (product > kMaxElements) return kErrorTooManyElements;
+  }
+  *count = product;
+  return 0;
+}
+
+// Builds the new storage first, so that a failure leaves the old contents as they were.
+bool FillStorage(VariableRecord* fresh, VarType type, int64_t count, const InitialValue& initial) {
+  try {
+    switch (type) {
+      case VarType::kInteger:
+        fresh->ints.assign(static_cast<size_t>(count), initial.integer);
+        break;
+      case VarType::kReal:
+        fresh->reals.assign(static_cast<size_t>(count), initial.real);
+        break;
+      case VarType::kString:
+        fresh->texts.assign(static_cast<size_t>(count), std::string(initial.text));
+        break;
+      case VarType::kUndeclared:
+        break;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   return true;
 }
+
+}  // namespace
+
+bool AllocateVariableTable(int32_t count) {
+  if (count < 0) return false;
+  try {
+    std::vector<VariableRecord> table(static_cast<size_t>(count));
+    g_variables.swap(table);
+  } catch (const std::bad_alloc&) {
+    ReportSystemError(kErrorOutOfMemory);
+    return false;
+  }
+  return true;
+}
+
 int32_t VariableCount() {
+  return static_cast<int32_t>(g_variables.size());
+}
+
+void ResetVariableTable() {
+  std::vector<VariableRecord>().swap(g_variables);
+}
+
+VariableRecord* FindVariable(int32_t number) {
+  return VariableAt(number);
+}
+
+bool VariableExists(int32_t number) {
+  const VariableRecord* record = VariableAt(number);
+  return record != nullptr && record->type != VarType::kUndeclared;
+}
+
+bool DeclareVariable(int32_t number, VarType type, const int32_t* dims, int dim_count,
+                     const InitialValue& initial, uint8_t var_class) {
+  VariableRecord* record = VariableAt(number);
+  if (record == nullptr || dim_count < 0 || dim_count > kMaxDimensions) return false;
+  if (type == VarType::kUndeclared || static_cast<uint8_t>(type) > 3) return false;
+  int64_t count = 0;
+  if (ErrorId error = CountElements(dims, dim_count, &count); error != 0) {
+    if (error == kErrorTooManyElements) {
+      ReportScriptError(error, true, {static_cast<int64_t>(kMaxElements)});
+    } else {
+      ReportScriptError(error);
+    }
+    return false;
+  }
+  VariableRecord fresh;
+  if (!FillStorage(&fresh, type, count, initial)) {
+    ReportScriptError(kErrorOutOfMemory);
+    return false;
+  }
+  fresh.var_class = var_class;
+  fresh.type = type;
+  fresh.dim_count = static_cast<uint8_t>(dim_count);
+  for (int i = 0; i < dim_count; ++i) fresh.dims[i] = static_cast<uint32_t>(dims[i]);
+  fresh.element_count = count;
+  *record = std::move(fresh);
+  return true;
+}
+
+int64_t GetIntegerElement(int32_t number, int64_t element) {
+  if (number < kFirstUserVariable) return ReadSystemInteger(number, element);
+  const VariableRecord* record = VariableAt(number);
+  if (record == nullptr || !InRange(*record, element)) return 0;
+  if (record->type == VarType::kInteger) return record->ints[element];
+  if (record->type == VarType::kReal) {
+    const double value = record->reals[element];
+    return (value >= -9223372036854775808.0 && value < 9223372036854775808.0)
+               ? static_cast<int64_t>(value)
+               : INT64_MIN;
+  }
   return 0;
 }
-void ResetVariableTable() {}
-VariableRecord* FindVariable(int32_t) {
-  return nullptr;
-}
-bool VariableExists(int32_t) {
-  return false;
-}
-bool DeclareVariable(int32_t, VarType, const int32_t*, int, const InitialValue&, uint8_t) {
-  return false;
-}
-int64_t GetIntegerElement(int32_t, int64_t) {
+
+double GetRealElement(int32_t number, int64_t element) {
+  if (number < kFirstUserVariable) return ReadSystemReal(number, element);
+  const VariableRecord* record = VariableAt(number);
+  if (record == nullptr || !InRange(*record, element)) return 0;
+  if (record->type == VarType::kReal) return record->reals[element];
+  if (record->type == VarType::kInteger) return static_cast<double>(record->ints[element]);
   return 0;
 }
-double GetRealElement(int32_t, int64_t) {
-  return 0;
+
+const std::string* GetStringElement(int32_t number, int64_t element) {
+  VariableRecord* record = VariableAt(number);
+  if (record == nullptr || record->type != VarType::kString || !InRange(*record, element)) {
+    return nullptr;
+  }
+  if (number < kFirstUserVariable) ReadSystemText(number, element, &record->texts[element]);
+  return &record->texts[element];
 }
-const std::string* GetStringElement(int32_t, int64_t) {
-  return nullptr;
+
+bool SetElementFromInteger(int32_t number, int64_t element, int64_t value) {
+  VariableRecord* record = VariableAt(number);
+  if (record == nullptr || !InRange(*record, element)) return false;
+  switch (record->type) {
+    case VarType::kInteger:
+      record->ints[element] = value;
+      return true;
+    case VarType::kReal:
+      record->reals[element] = static_cast<double>(value);
+      return true;
+    default:
+      ReportScriptError(kErrorWrongValueKind);
+      return false;
+  }
 }
-bool SetElementFromInteger(int32_t, int64_t, int64_t) {
-  return false;
+
+bool SetElementFromReal(int32_t number, int64_t element, double value) {
+  VariableRecord* record = VariableAt(number);
+  if (record == nullptr || !InRange(*record, element)) return false;
+  switch (record->type) {
+    case VarType::kInteger:
+      record->ints[element] = (value >= -9223372036854775808.0 && value < 9223372036854775808.0)
+                                  ? static_cast<int64_t>(value)
+                                  : INT64_MIN;
+      return true;
+    case VarType::kReal:
+      record->reals[element] = value;
+      return true;
+    default:
+      ReportScriptError(kErrorWrongValueKind);
+      return false;
+  }
 }
-bool SetElementFromReal(int32_t, int64_t, double) {
-  return false;
+
+bool SetElementFromText(int32_t number, int64_t element, std::string_view text) {
+  VariableRecord* record = VariableAt(number);
+  if (record == nullptr || !InRange(*record, element)) return false;
+  if (record->type != VarType::kString) {
+    ReportScriptError(kErrorWrongValueKind);
+    return false;
+  }
+  // assign() keeps the buffer when it is large enough: buffers only grow.
+  record->texts[element].assign(text.data(), text.size());
+  return true;
 }
-bool SetElementFromText(int32_t, int64_t, std::string_view) {
-  return false;
-}
-int64_t LinearElementIndex(const VariableRecord&, const int64_t*, int) {
-  return -1;
+
+int64_t LinearElementIndex(const VariableRecord& record, const int64_t* indices, int count) {
+  if (count < record.dim_count) return -1;
+  int64_t linear = 0;
+  for (int j = 0; j < record.dim_count; ++j) {
+    const uint32_t index = static_cast<uint32_t>(indices[j]);
+    if (index >= record.dims[j]) return -1;
+    linear = linear * record.dims[j] + index;
+  }
+  return linear;
 }
 
 }  // namespace corvane::vm

@@ -73,9 +73,9 @@ bool SetElementFromInteger(int32_t number, int64_t element, int64_t value);
 bool SetElementFromReal(int32_t number, int64_t element, double value);
 bool SetElementFromText(int32_t number, int64_t element, std::string_view text);
 
-// The linear element index of indices (row-major, last index fastest) checked against the
-// record's dimensions: -1 when the count differs from the dimension count or an index (low 32
-// bits, unsigned) is not below its dimension.
+// The linear element index of the first dim_count indices (row-major, last index fastest), each
+// taken as its low 32 bits, unsigned. -1 when fewer indices than dimensions are given or an
+// index is not below its dimension; indices beyond the dimension count are ignored.
 int64_t LinearElementIndex(const VariableRecord& record, const int64_t* indices, int count);
 
 // Walks every declared user variable (number >= 1000) in number order.
