@@ -1,0 +1,31 @@
+// Named variables as the assembler knows them: user variables declared in the sources and the
+// system variables it declares for the runtime.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane::assembler {
+
+enum class ValueType : uint8_t { kInteger = 1, kReal = 2, kString = 3 };
+
+const char* ValueTypeName(ValueType type);
+
+struct VariableInfo {
+  std::string name;  // as written in the source (UTF-8)
+  uint16_t number = 0;
+  ValueType type = ValueType::kInteger;
+  std::vector<uint32_t> dimensions;  // empty for a scalar
+};
+
+// Resolves the names an expression uses. Script-local names hide global ones.
+class SymbolLookup {
+ public:
+  virtual ~SymbolLookup() = default;
+  virtual const VariableInfo* FindVariable(std::string_view name) const = 0;
+  // A system variable by number (the "@N" form); nullptr when the assembler does not declare it.
+  virtual const VariableInfo* FindSystemVariable(int number) const = 0;
+};
+
+}  // namespace corvane::assembler
