@@ -5,6 +5,9 @@
 #include "base/dbcs.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "resource/file_lookup.h"
+#include "resource/game_names.h"
+#include "resource/pack_index.h"
 #include "script/vm/error_report.h"
 
 namespace corvane::resource {
@@ -14,7 +17,7 @@ struct State {
   std::string folder;
   // Lower-cased UTF-8 entry name -> actual name, per host folder path.
   std::map<std::string, std::map<std::string, std::string>> listings;
-  std::map<std::string, std::vector<uint8_t>> test_files;  // key: normalised game name
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> test_files;  // normalised names
 };
 
 State& S() {
@@ -22,7 +25,7 @@ State& S() {
   return state;
 }
 
-std::string LowerAscii(std::string_view text) {
+std::string LowerUtf8Ascii(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -30,22 +33,8 @@ std::string LowerAscii(std::string_view text) {
   return out;
 }
 
-// Game names compare without case (ASCII letters) and with "/" taken as "\".
-std::string NormaliseGameName(std::string_view name) {
-  std::string out;
-  for (size_t i = 0; i < name.size();) {
-    size_t len = CharLengthAt(name, i);
-    if (len == 1) {
-      char c = name[i];
-      if (c == '/') c = '\\';
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      out.push_back(c);
-    } else {
-      out.append(name.substr(i, 2));
-    }
-    i += len;
-  }
-  return out;
+std::string TestFileKey(std::string_view name) {
+  return LowerAsciiName(ReplaceSingleByte(name, '/', '\\'));
 }
 
 const std::map<std::string, std::string>& Listing(const std::string& host_folder) {
@@ -54,7 +43,7 @@ const std::map<std::string, std::string>& Listing(const std::string& host_folder
   std::map<std::string, std::string> entries;
   std::vector<platform::DirectoryEntry> list;
   if (platform::ListDirectory(host_folder, &list)) {
-    for (const auto& e : list) entries.emplace(LowerAscii(e.name), e.name);
+    for (const auto& e : list) entries.emplace(LowerUtf8Ascii(e.name), e.name);
   }
   return S().listings.emplace(host_folder, std::move(entries)).first->second;
 }
@@ -66,10 +55,19 @@ void SetGameFolder(const std::string& folder) {
   S().listings.clear();
 }
 
-const std::string& GameFolder() { return S().folder; }
+const std::string& GameFolder() {
+  return S().folder;
+}
+
+void InvalidateFolderListings() {
+  S().listings.clear();
+}
 
 std::string FindLooseFile(std::string_view name) {
   std::string path = S().folder.empty() ? "." : S().folder;
+  // "\name" and "C:name" would address the file system outside the game folder.
+  if (!name.empty() && (name[0] == '\\' || name[0] == '/')) return "";
+  if (name.size() >= 2 && name[1] == ':') return "";
   size_t start = 0;
   while (start <= name.size()) {
     size_t slash = FindSingleByte(name, '\\', start);
@@ -83,7 +81,7 @@ std::string FindLooseFile(std::string_view name) {
     std::string utf8;
     if (!platform::Cp932ToUtf8(component, &utf8)) return "";
     const auto& listing = Listing(path);
-    auto it = listing.find(LowerAscii(utf8));
+    auto it = listing.find(LowerUtf8Ascii(utf8));
     if (it == listing.end()) return "";
     path = platform::JoinPath(path, it->second);
   }
@@ -91,22 +89,13 @@ std::string FindLooseFile(std::string_view name) {
 }
 
 ReadOutcome ReadGameFile(std::string_view name, std::vector<uint8_t>* out) {
-  auto test = S().test_files.find(NormaliseGameName(name));
-  if (test != S().test_files.end()) {
-    *out = test->second;
-    return ReadOutcome::kOk;
-  }
-  std::string path = FindLooseFile(name);
-  if (path.empty() || !platform::IsRegularFile(path)) return ReadOutcome::kNotFound;
-  switch (platform::ReadWholeFile(path, out)) {
-    case platform::FileStatus::kOk:
-      return ReadOutcome::kOk;
-    case platform::FileStatus::kNotFound:
-      return ReadOutcome::kNotFound;
-    case platform::FileStatus::kUnreadable:
-      return ReadOutcome::kUnreadable;
-  }
-  return ReadOutcome::kUnreadable;
+  FileRequest request;
+  int found = FindFile(&request, name, false);
+  if (found == -2) return ReadOutcome::kPackNotOpenable;
+  if (found <= 0) return ReadOutcome::kNotFound;
+  if (ReadFoundFile(&request, name) != 0) return ReadOutcome::kUnreadable;
+  out->assign(request.data.get(), request.data.get() + request.size);
+  return ReadOutcome::kOk;
 }
 
 bool ReadGameFileOrReport(std::string_view name, std::vector<uint8_t>* out) {
@@ -117,19 +106,41 @@ bool ReadGameFileOrReport(std::string_view name, std::vector<uint8_t>* out) {
       vm::ReportSystemError(104060, true, {name});
       return false;
     case ReadOutcome::kUnreadable:
-      vm::ReportSystemError(104010, true, {name});
-      return false;
+      return false;  // the reader reported why
     case ReadOutcome::kPackNotOpenable:
-      vm::ReportSystemError(901040, true, {name});
+      vm::ReportSystemError(901040, true, {LastUnopenablePack()});
       return false;
   }
   return false;
 }
 
 void AddTestFile(std::string_view name, std::vector<uint8_t> data) {
-  S().test_files[NormaliseGameName(name)] = std::move(data);
+  std::string key = TestFileKey(name);
+  for (auto& [existing, bytes] : S().test_files) {
+    if (existing == key) {
+      bytes = std::move(data);
+      return;
+    }
+  }
+  S().test_files.emplace_back(std::move(key), std::move(data));
 }
 
-void ClearTestFiles() { S().test_files.clear(); }
+void ClearTestFiles() {
+  S().test_files.clear();
+}
+
+int FindTestFile(std::string_view name) {
+  if (S().test_files.empty()) return -1;
+  std::string key = TestFileKey(name);
+  for (size_t i = 0; i < S().test_files.size(); ++i) {
+    if (S().test_files[i].first == key) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+const std::vector<uint8_t>* TestFileData(int index) {
+  if (index < 0 || index >= static_cast<int>(S().test_files.size())) return nullptr;
+  return &S().test_files[index].second;
+}
 
 }  // namespace corvane::resource

@@ -1,7 +1,8 @@
 // Finding and reading a game's files by the names scripts and compiled files use: code page 932,
-// "\" separators, any letter case. The full lookup order (memory cache, compiler hand-over,
-// packs, loose files) lives here; loose files are matched case-insensitively on case-sensitive
-// file systems through cached folder listings.
+// "\" separators, any letter case. The whole lookup order (memory cache, compiler hand-over,
+// packs, loose files) is in file_lookup.h; these are its simple forms for loaders, and the
+// mapping of game names to loose files: on case-sensitive file systems each path component is
+// matched case-insensitively through cached folder listings.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -12,22 +13,31 @@ namespace corvane::resource {
 
 enum class ReadOutcome { kOk, kNotFound, kUnreadable, kPackNotOpenable };
 
-// The game's folder (UTF-8 host path). Clears the cached listings.
+// The game's folder (UTF-8 host path): loose files and packs are found under it. Clears the
+// cached listings.
 void SetGameFolder(const std::string& folder);
 const std::string& GameFolder();
 
-// Finds and reads a whole file.
+// Finds (FindFile, no type) and reads a whole file. Read failures are reported by the readers
+// themselves (104010, 104030, 104100, ...); the lookup outcome is returned, not reported.
 ReadOutcome ReadGameFile(std::string_view name, std::vector<uint8_t>* out);
 
-// The same, reporting a failed lookup as a system error: 104060 not found, 104010 unreadable,
-// 901040 pack not openable, each with the name as looked up. True when the file was read.
+// The same, also reporting a failed lookup as a system error: 104060 not found, 901040 naming
+// the pack that cannot be opened. True when the file was read.
 bool ReadGameFileOrReport(std::string_view name, std::vector<uint8_t>* out);
 
-// The host path of a loose file found for a game name, or "" when there is none.
+// The host path of a loose file or folder found for a game name, or "" when there is none.
+// A name never leaves the game folder: ".." components, absolute paths and drive letters fail.
 std::string FindLooseFile(std::string_view name);
+
+// Forgets the cached folder listings (after the engine itself created or deleted files).
+void InvalidateFolderListings();
 
 // Files that tests provide in memory; they are found before every other source.
 void AddTestFile(std::string_view name, std::vector<uint8_t> data);
 void ClearTestFiles();
+// Index of a test file with the name ("/" and "\" alike, ASCII case ignored), or -1.
+int FindTestFile(std::string_view name);
+const std::vector<uint8_t>* TestFileData(int index);
 
 }  // namespace corvane::resource
