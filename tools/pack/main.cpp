@@ -1,0 +1,101 @@
+// corvane-pack: builds, lists, extracts and checks ".qpf" packs and appends a pack to the
+// runtime executable.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+#include "pack/pack_builder.h"
+#include "platform/encoding.h"
+
+namespace pk = corvane::resource::pack;
+namespace pt = corvane::packtool;
+
+namespace {
+
+int Fail(const std::string& error) {
+  std::fprintf(stderr, "corvane-pack: %s\n", error.c_str());
+  return 1;
+}
+
+const char* CompressionName(uint8_t c) {
+  return c == pk::kStored ? "stored" : c == pk::kZlib ? "zlib" : "?";
+}
+
+int List(const std::string& path) {
+  std::vector<uint8_t> pack;
+  if (!pt::ReadFile(path, &pack)) return Fail("cannot read " + path);
+  pk::PackHeader header;
+  std::vector<pt::EntryInfo> entries;
+  std::string error;
+  if (!pt::ReadPackIndex(pack, &header, &entries, &error)) return Fail(error);
+  std::printf("version %d, %u entries\n", header.version, header.entry_count);
+  for (const auto& e : entries) {
+    const auto& d = e.entry.descriptor;
+    std::printf("%10u %10u %-6s type %2u  %s\n", d.uncompressed_size, d.stored_size,
+                CompressionName(d.compression), e.entry.type,
+                corvane::platform::Cp932ToUtf8Lossy(e.entry.name).c_str());
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Builds and checks Corvane .qpf packs"};
+  app.require_subcommand(1);
+
+  std::string pack_path, folder, runtime, out;
+  bool store = false, no_repair = false;
+
+  auto* create = app.add_subcommand("create", "pack every file under FOLDER");
+  create->add_flag("--store", store, "never compress");
+  create->add_flag("--no-repair", no_repair, "write no repair records");
+  create->add_option("PACK", pack_path, "pack to write (.qpf)")->required();
+  create->add_option("FOLDER", folder, "folder to pack")->required();
+
+  auto* list = app.add_subcommand("list", "list the entries of a pack");
+  list->add_option("PACK", pack_path)->required();
+
+  auto* extract = app.add_subcommand("extract", "write every entry under FOLDER");
+  extract->add_option("PACK", pack_path)->required();
+  extract->add_option("FOLDER", folder)->required();
+
+  auto* verify = app.add_subcommand("verify", "check every checksum and report repairs");
+  verify->add_option("PACK", pack_path)->required();
+
+  auto* append = app.add_subcommand("append", "write a runtime executable carrying the pack");
+  append->add_option("RUNTIME", runtime)->required();
+  append->add_option("PACK", pack_path)->required();
+  append->add_option("OUT", out)->required();
+
+  CLI11_PARSE(app, argc, argv);
+
+  std::string error;
+  if (*create) {
+    pk::PackWriteOptions options;
+    options.compress = !store;
+    options.repair = !no_repair;
+    if (!pt::CreatePack(folder, pack_path, options, &error)) return Fail(error);
+    return 0;
+  }
+  if (*list) return List(pack_path);
+  if (*extract) {
+    std::vector<uint8_t> pack;
+    if (!pt::ReadFile(pack_path, &pack)) return Fail("cannot read " + pack_path);
+    if (!pt::ExtractPack(pack, folder, &error)) return Fail(error);
+    return 0;
+  }
+  if (*verify) {
+    std::vector<uint8_t> pack;
+    if (!pt::ReadFile(pack_path, &pack)) return Fail("cannot read " + pack_path);
+    std::vector<std::string> report;
+    bool ok = pt::VerifyPack(pack, &report, &error);
+    for (const auto& line : report) std::printf("%s\n", line.c_str());
+    if (!error.empty()) return Fail(error);
+    return ok ? 0 : 1;
+  }
+  if (*append) {
+    if (!pt::AppendPack(runtime, pack_path, out, &error)) return Fail(error);
+    return 0;
+  }
+  return 2;
+}
