@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane::platform {
 
@@ -12,6 +13,35 @@ enum class MessageBoxIcon { kNone, kInformation, kWarning, kError, kQuestion };
 enum class MessageBoxAnswer { kOk, kCancel, kYes, kNo };
 enum class ErrorDialogAnswer { kExit, kEdit };
 
+// Engine events delivered by the pump. Keys are Windows virtual-key codes (the backend maps its
+// scancodes); mouse positions are in client coordinates of the event's window.
+enum class EventType {
+  kNone,
+  kQuit,          // the session asks the program to end (or a thread posted it)
+  kCloseRequest,  // the player asked to close a window
+  kFocusGained,   // the window became the active one
+  kFocusLost,
+  kActivateRequest,  // another copy of the program asked this one to come to the front
+  kKeyDown,
+  kKeyUp,
+  kMouseMove,
+  kMouseButtonDown,
+  kMouseButtonUp,
+  kMouseWheel,
+  kResize,
+  kExposed,
+};
+enum class MouseButton : uint8_t { kNone, kLeft, kRight, kMiddle };
+
+struct Event {
+  EventType type = EventType::kNone;
+  int window = 0;    // 0..3
+  uint32_t key = 0;  // virtual-key code for key events
+  MouseButton button = MouseButton::kNone;
+  int x = 0, y = 0;  // mouse position, or the new client size for kResize
+  int wheel = 0;     // wheel steps, positive away from the user
+};
+
 struct Point {
   int x = 0;
   int y = 0;
@@ -19,6 +49,18 @@ struct Point {
 struct Size {
   int width = 0;
   int height = 0;
+};
+
+struct DisplayFacts {
+  Size size;  // desktop size in pixels
+  int bits_per_pixel = 32;
+  int refresh_rate = 60;  // Hz; 0 when the system does not say
+};
+
+// The main game window (window 0) as start-up creates it.
+struct WindowParams {
+  std::string title;  // code page 932; the backend converts
+  Size client_size;
 };
 
 class Platform {
@@ -45,6 +87,41 @@ class Platform {
   virtual bool IsMainWindowActive() = 0;
   virtual Point MouseScreenPosition() = 0;
   virtual Size DesktopSize() = 0;
+  virtual DisplayFacts Desktop() = 0;
+
+  // Wall-clock time in ms since 1970 (the headless backend keeps a fixed epoch plus its
+  // virtual clock so that runs repeat).
+  virtual uint64_t WallClockMs() = 0;
+
+  // --- Main game window (window 0) -------------------------------------------------------
+  // Creates the window hidden, with a black client area. False when it cannot be created.
+  virtual bool CreateMainWindow(const WindowParams& params) = 0;
+  virtual bool HasMainWindow() = 0;
+  virtual void ShowMainWindow() = 0;
+  virtual void HideMainWindow() = 0;
+  virtual bool IsMainWindowVisible() = 0;
+  // Restores the window if minimised and brings it to the front.
+  virtual void ActivateMainWindow() = 0;
+  virtual void SetMainWindowTitle(std::string_view cp932_title) = 0;
+  virtual void SetMainWindowClientSize(Size size) = 0;
+  virtual Size MainWindowClientSize() = 0;
+  virtual void DestroyMainWindow() = 0;
+  // Shows a 32-bit frame (blue, green, red, alpha bytes per pixel; stride in bytes) at the
+  // top-left corner of the main window's client area.
+  virtual void PresentFrame(const uint8_t* pixels, int width, int height, int stride) = 0;
+
+  // --- Events --------------------------------------------------------------------------
+  // Takes the next waiting event; false when none waits. Called on the main thread only.
+  virtual bool PollEvent(Event* out) = 0;
+  // Waits up to ms for an event to arrive without taking it. Never advances a virtual clock.
+  virtual void WaitForEvent(uint32_t ms) = 0;
+  // Queues an event for the main thread's pump. Safe to call from any thread.
+  virtual void PostEvent(const Event& event) = 0;
+
+  // --- Processes -------------------------------------------------------------------------
+  // Starts a program (UTF-8 path and arguments) that runs on after this one ends. False when it
+  // cannot be started.
+  virtual bool StartProcess(const std::string& path, const std::vector<std::string>& args) = 0;
 };
 
 // The backend in use. Start-up installs one; until then (and in unit tests that install none)

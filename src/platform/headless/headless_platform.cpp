@@ -1,8 +1,11 @@
 #include "platform/headless/headless_platform.h"
 
 #include <cstdio>
+#include <thread>
 
 #include "platform/encoding.h"
+#include "platform/instance_lock.h"
+#include "platform/spawn.h"
 
 namespace corvane::platform {
 namespace {
@@ -35,6 +38,59 @@ ErrorDialogAnswer HeadlessPlatform::ShowErrorDialog(std::string_view title, std:
   if (!settings_.quiet) Print(title, text);
   return edit_enabled && settings_.positive_answers ? ErrorDialogAnswer::kEdit
                                                     : ErrorDialogAnswer::kExit;
+}
+
+bool HeadlessPlatform::CreateMainWindow(const WindowParams& params) {
+  if (settings_.fail_window_creation) return false;
+  window_ = WindowState{};
+  window_.exists = true;
+  window_.title = params.title;
+  window_.client_size = params.client_size;
+  return true;
+}
+
+void HeadlessPlatform::ActivateMainWindow() {
+  if (!window_.exists) return;
+  window_.visible = true;
+  ++window_.activations;
+}
+
+void HeadlessPlatform::SetMainWindowTitle(std::string_view cp932_title) {
+  window_.title = std::string(cp932_title);
+}
+
+void HeadlessPlatform::PresentFrame(const uint8_t*, int, int, int) {
+  if (window_.exists) ++window_.frames_presented;
+}
+
+bool HeadlessPlatform::PollEvent(Event* out) {
+  if (TakeActivationRequest()) {
+    *out = Event{};
+    out->type = EventType::kActivateRequest;
+    return true;
+  }
+  std::lock_guard<std::mutex> lock(events_mutex_);
+  if (events_.empty()) return false;
+  *out = events_.front();
+  events_.pop_front();
+  return true;
+}
+
+void HeadlessPlatform::WaitForEvent(uint32_t) {
+  // Real time passes here (another thread may be posting), virtual time does not.
+  std::this_thread::yield();
+}
+
+void HeadlessPlatform::PostEvent(const Event& event) {
+  std::lock_guard<std::mutex> lock(events_mutex_);
+  events_.push_back(event);
+}
+
+bool HeadlessPlatform::StartProcess(const std::string& path, const std::vector<std::string>& args) {
+  process_starts_.push_back({path, args});
+  if (settings_.start_processes) return SpawnDetached(path, args);
+  if (!settings_.quiet) std::fprintf(stderr, "headless: not starting %s\n", path.c_str());
+  return true;
 }
 
 }  // namespace corvane::platform

@@ -1,7 +1,11 @@
 // The headless backend: no display and no audio device. Its clock is virtual: a sleep advances it
 // instead of waiting, so runs are fast and give the same result every time. Dialogs print to
-// stderr and take a configured answer.
+// stderr and take a configured answer. The main window is a record that tests can inspect;
+// events come only from PostEvent.
 #pragma once
+#include <atomic>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,26 @@ class HeadlessPlatform : public Platform {
     bool quiet = false;             // do not print dialogs to stderr
     bool main_window_active = true;
     Size desktop{1920, 1080};
+    int refresh_rate = 60;
+    bool fail_window_creation = false;
+    // Programs are only recorded (and announced on stderr) unless this is set, so that a test
+    // run never leaves processes behind.
+    bool start_processes = false;
+    uint64_t wall_clock_epoch_ms = 1700000000000ull;  // wall clock at virtual time 0
+  };
+
+  struct WindowState {
+    bool exists = false;
+    bool visible = false;
+    std::string title;  // code page 932
+    Size client_size;
+    int activations = 0;
+    int frames_presented = 0;
+  };
+
+  struct ProcessStart {
+    std::string path;
+    std::vector<std::string> args;
   };
 
   HeadlessPlatform() = default;
@@ -23,8 +47,9 @@ class HeadlessPlatform : public Platform {
 
   const char* Name() const override { return "headless"; }
 
-  uint32_t TimeMs() override { return now_ms_; }
-  void SleepMs(uint32_t ms) override { now_ms_ += ms; }
+  uint32_t TimeMs() override { return now_ms_.load(); }
+  void SleepMs(uint32_t ms) override { now_ms_.fetch_add(ms); }
+  uint64_t WallClockMs() override { return settings_.wall_clock_epoch_ms + now_ms_.load(); }
 
   MessageBoxAnswer ShowMessageBox(std::string_view caption, std::string_view text,
                                   MessageBoxKind kind, MessageBoxIcon icon) override;
@@ -34,6 +59,25 @@ class HeadlessPlatform : public Platform {
   bool IsMainWindowActive() override { return settings_.main_window_active; }
   Point MouseScreenPosition() override { return mouse_; }
   Size DesktopSize() override { return settings_.desktop; }
+  DisplayFacts Desktop() override { return {settings_.desktop, 32, settings_.refresh_rate}; }
+
+  bool CreateMainWindow(const WindowParams& params) override;
+  bool HasMainWindow() override { return window_.exists; }
+  void ShowMainWindow() override { window_.visible = window_.exists; }
+  void HideMainWindow() override { window_.visible = false; }
+  bool IsMainWindowVisible() override { return window_.visible; }
+  void ActivateMainWindow() override;
+  void SetMainWindowTitle(std::string_view cp932_title) override;
+  void SetMainWindowClientSize(Size size) override { window_.client_size = size; }
+  Size MainWindowClientSize() override { return window_.client_size; }
+  void DestroyMainWindow() override { window_ = WindowState{}; }
+  void PresentFrame(const uint8_t* pixels, int width, int height, int stride) override;
+
+  bool PollEvent(Event* out) override;
+  void WaitForEvent(uint32_t ms) override;
+  void PostEvent(const Event& event) override;
+
+  bool StartProcess(const std::string& path, const std::vector<std::string>& args) override;
 
   // Test controls.
   Settings& settings() { return settings_; }
@@ -42,12 +86,18 @@ class HeadlessPlatform : public Platform {
   // Every dialog shown, as "caption\ntext" in code page 932, for tests to inspect.
   const std::vector<std::string>& dialogs() const { return dialogs_; }
   void ClearDialogs() { dialogs_.clear(); }
+  const WindowState& window() const { return window_; }
+  const std::vector<ProcessStart>& process_starts() const { return process_starts_; }
 
  private:
   Settings settings_;
-  uint32_t now_ms_ = 0;
+  std::atomic<uint32_t> now_ms_{0};
   Point mouse_;
   std::vector<std::string> dialogs_;
+  WindowState window_;
+  std::vector<ProcessStart> process_starts_;
+  std::mutex events_mutex_;
+  std::deque<Event> events_;
 };
 
 }  // namespace corvane::platform

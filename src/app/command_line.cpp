@@ -1,0 +1,92 @@
+#include "app/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "platform/files.h"
+
+namespace corvane::app {
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool IsStartOption(const std::string& argument) {
+  const std::string lower = Lower(argument);
+  return lower == "/info" || lower == "/qvcfg";
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+int ParseCommandLine(int argc, char** argv, CommandLine* out) {
+  out->arguments.assign(argv, argv + argc);
+  // The start options of the original program keep their Windows form and go first.
+  std::vector<std::string> rest(argv + 1, argv + argc);
+  if (!rest.empty() && IsStartOption(rest.front())) {
+    out->start_option = rest.front();
+    rest.erase(rest.begin());
+  }
+
+  CLI::App app{"Corvane: runs a visual-novel game from its folder of compiled scripts and packs.",
+               "corvane"};
+  app.add_option("GAME_DIR", out->game_folder,
+                 "the game's folder (qvbin/ and/or *.qpf); default: the current folder");
+  app.add_flag("--headless", out->headless, "no window and no audio device; virtual clock");
+  app.add_option("--frames", out->frames, "end normally after N frame steps")
+      ->type_name("N")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--dump-vars", out->dump_vars_path,
+                 "at exit, write the user variables and the first error as JSON")
+      ->type_name("FILE");
+  std::string title_word, brand_word;
+  CLI::Option* title = app.add_option("--title-word", title_word,
+                                      "the word whose checksum unscrambles the compiled scripts")
+                           ->type_name("WORD");
+  CLI::Option* brand =
+      app.add_option("--brand-word", brand_word, "the word that names the save folder")
+          ->type_name("WORD");
+  app.set_version_flag("--version", std::string("corvane ") + CORVANE_VERSION);
+  app.footer(
+      "Start options (first argument): /info shows the notices of the libraries used; /qvcfg "
+      "starts the settings program.\nExit status: 0 normal end, 1 fatal error, 2 bad command "
+      "line or unreadable game folder.");
+
+  std::reverse(rest.begin(), rest.end());  // CLI11 takes the arguments in reverse order
+  try {
+    app.parse(rest);
+  } catch (const CLI::ParseError& e) {
+    int status = app.exit(e);
+    return status == 0 ? kExitNormal : kExitBadCommandLine;
+  }
+  if (*title) out->title_word = title_word;
+  if (*brand) out->brand_word = brand_word;
+  return -1;
+}
+
+std::string CheckGameFolder(const std::string& folder) {
+  const std::string quoted = "the game folder \"" + folder + "\"";
+  if (!platform::IsDirectory(folder)) {
+    return platform::IsRegularFile(folder) ? quoted + " is a file, not a folder"
+                                           : quoted + " does not exist";
+  }
+  std::vector<platform::DirectoryEntry> entries;
+  if (!platform::ListDirectory(folder, &entries)) return quoted + " cannot be read";
+  if (entries.empty()) return quoted + " is empty";
+  for (const platform::DirectoryEntry& entry : entries) {
+    const std::string name = Lower(entry.name);
+    if (entry.is_directory && name == "qvbin") return "";
+    if (!entry.is_directory && EndsWith(name, ".qpf")) return "";
+  }
+  return quoted + " holds no qvbin folder and no .qpf pack";
+}
+
+}  // namespace corvane::app

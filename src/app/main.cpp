@@ -1,0 +1,78 @@
+// corvane: runs a game. See command_line.h for the options and exit statuses.
+#include <cstdio>
+#include <memory>
+
+#include "app/command_line.h"
+#include "core/program.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/process.h"
+#include "platform/sdl/sdl_platform.h"
+#include "script/files/build_words.h"
+#include "script/vm/error_report.h"
+#include "script/vm/variable_dump.h"
+
+namespace {
+
+using corvane::app::CommandLine;
+
+std::unique_ptr<corvane::platform::Platform> OpenBackend(bool headless) {
+  if (!headless) {
+    std::string why;
+    if (auto sdl = corvane::platform::OpenSdlPlatform(&why)) return sdl;
+    std::fprintf(stderr, "corvane: no display could be opened (%s); running headless\n",
+                 why.c_str());
+  }
+  return std::make_unique<corvane::platform::HeadlessPlatform>();
+}
+
+int ExitStatus(const corvane::core::RunResult& result) {
+  switch (result.end) {
+    case corvane::core::RunEnd::kQuietEnd:
+      return corvane::app::kExitNormal;
+    case corvane::core::RunEnd::kStartupFailed:
+      return corvane::app::kExitFatalError;
+    case corvane::core::RunEnd::kNormal:
+      break;
+  }
+  if (corvane::vm::AnyErrorReported()) return corvane::app::kExitFatalError;
+  return result.exit_code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine command_line;
+  if (int status = corvane::app::ParseCommandLine(argc, argv, &command_line); status >= 0)
+    return status;
+  // A start option does its work before the game is read, so it needs no game folder.
+  if (command_line.start_option.empty()) {
+    std::string problem = corvane::app::CheckGameFolder(command_line.game_folder);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "corvane: %s\n", problem.c_str());
+      return corvane::app::kExitBadCommandLine;
+    }
+  }
+  corvane::script::SetBuildWordOverrides(command_line.title_word, command_line.brand_word);
+
+  std::unique_ptr<corvane::platform::Platform> backend = OpenBackend(command_line.headless);
+  const bool headless = std::string(backend->Name()) == "headless";
+
+  corvane::core::RunOptions options;
+  options.game_folder = command_line.game_folder;
+  options.executable_path = corvane::platform::ExecutablePath();
+  options.arguments = command_line.arguments;
+  options.start_option = command_line.start_option;
+  options.take_instance_locks = !headless;
+  options.max_frames = command_line.frames;
+  const corvane::core::RunResult result = corvane::core::RunProgram(*backend, options);
+  if (!result.note.empty()) std::fprintf(stderr, "corvane: %s\n", result.note.c_str());
+
+  int status = ExitStatus(result);
+  if (!command_line.dump_vars_path.empty() &&
+      !corvane::vm::WriteVariableDump(command_line.dump_vars_path)) {
+    std::fprintf(stderr, "corvane: the variable dump \"%s\" could not be written\n",
+                 command_line.dump_vars_path.c_str());
+    if (status == corvane::app::kExitNormal) status = corvane::app::kExitFatalError;
+  }
+  return status;
+}

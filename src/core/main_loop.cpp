@@ -1,0 +1,78 @@
+#include "core/main_loop.h"
+
+#include "core/frame_pacing.h"
+#include "core/frame_step.h"
+#include "core/game_thread.h"
+#include "script/vm/execution_context.h"
+
+namespace corvane::core {
+namespace {
+
+// The main window was asked to close (by the player, or by the program at the end of its
+// frames): the window goes and the loop ends. The exit confirmation comes with the window code.
+void CloseMainWindow(RunState& s) {
+  s.running = false;
+}
+
+void HandleEvent(RunState& s, const platform::Event& e) {
+  switch (e.type) {
+    case platform::EventType::kQuit:
+      s.running = false;
+      break;
+    case platform::EventType::kCloseRequest:
+      if (e.window == 0) CloseMainWindow(s);
+      break;
+    case platform::EventType::kActivateRequest:
+      s.platform->ActivateMainWindow();
+      break;
+    default:
+      // Input and window events go to the window code once it exists.
+      break;
+  }
+}
+
+void PumpEvents(RunState& s) {
+  platform::Event e;
+  while (s.running && s.platform->PollEvent(&e)) HandleEvent(s, e);
+}
+
+// In game-thread mode events are served only while the game thread sleeps in its pacing wait
+// (or has left its loop); see FramePacer for how the two threads agree on that.
+void Pump(RunState& s) {
+  if (!s.game_thread_mode || GameThreadDone(s)) {
+    PumpEvents(s);
+    return;
+  }
+  FramePacer& pacer = Pacer();
+  pacer.SetWindowBusy(true);
+  if (pacer.InWait()) PumpEvents(s);
+  pacer.SetWindowBusy(false);
+}
+
+bool FrameLimitReached(const RunState& s) {
+  return s.options.max_frames >= 0 && s.frames_run >= s.options.max_frames;
+}
+
+}  // namespace
+
+int RunMainLoop(RunState& s) {
+  s.running = true;
+  if (FrameLimitReached(s) && !s.game_thread_mode) s.running = false;
+  Pump(s);
+  while (s.running) {
+    if (vm::Exec().quit || s.game_thread_mode) {
+      s.platform->WaitForEvent(1);
+    } else {
+      // Input devices are polled here once the input code exists.
+      if (FrameStep(s) != 0) {
+        CloseMainWindow(s);
+      } else if (++s.frames_run, FrameLimitReached(s)) {
+        s.running = false;
+      }
+    }
+    Pump(s);
+  }
+  return 0;
+}
+
+}  // namespace corvane::core

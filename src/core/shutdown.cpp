@@ -1,0 +1,69 @@
+#include "core/shutdown.h"
+
+#include "base/diag.h"
+#include "core/frame_buffer.h"
+#include "core/game_thread.h"
+#include "core/run_control.h"
+#include "core/startup.h"
+#include "script/vm/execution_context.h"
+
+namespace corvane::core {
+namespace {
+
+struct Step {
+  const char* name;
+  void (*run)(RunState& state);
+};
+
+void StopThreads(RunState& s) {
+  // The sound thread is stopped here once it exists. The game thread leaves its loop when its
+  // frame step reports the end; a quit flag makes sure it does.
+  if (s.game_thread_mode) {
+    vm::Exec().quit = true;
+    JoinGameThread(s);
+  }
+}
+
+void StopRenderWorkers(RunState&) {
+  // Render workers are woken and waited for here once they exist.
+  vm::Exec().quit = true;
+}
+
+void ReleaseResources(RunState& s) {
+  // Animated characters, the GPU renderer, movies, menus, full screen, the cursor, the timer
+  // resolution, the in-memory save buffers and the control host are released by their
+  // subsystems here once they exist.
+  if (s.task_tree_created) s.hooks->destroy_task_tree();
+  s.task_tree_created = false;
+  if (s.main_window_created) s.platform->DestroyMainWindow();
+  s.main_window_created = false;
+  FreeMainFrameBuffer();
+}
+
+constexpr Step kShutdownSteps[] = {
+    {"stop the sound and game threads", StopThreads},
+    {"stop the render workers", StopRenderWorkers},
+    {"release resources", ReleaseResources},
+};
+
+}  // namespace
+
+void RunShutdown(RunState& s) {
+  for (const Step& step : kShutdownSteps) {
+    Trace("shutdown: %s", step.name);
+    step.run(s);
+  }
+}
+
+void FinishProcess(RunState& s) {
+  ReleaseInstanceLocks(s);
+  if (!RestartRequested()) return;
+  Trace("shutdown: restart");
+  std::vector<std::string> arguments;
+  if (s.options.arguments.size() > 1)
+    arguments.assign(s.options.arguments.begin() + 1, s.options.arguments.end());
+  if (!s.platform->StartProcess(s.options.executable_path, arguments))
+    s.result.note = "the program could not be started again";
+}
+
+}  // namespace corvane::core

@@ -1,0 +1,10 @@
+// Maps SDL scancodes to the Windows virtual-key codes that scripts were written for.
+#pragma once
+#include <cstdint>
+
+namespace corvane::platform {
+
+// 0 for a key without a virtual-key code.
+uint32_t VirtualKeyForScancode(int scancode);
+
+}  // namespace corvane::platform

@@ -1,0 +1,361 @@
+#include "platform/sdl/sdl_platform.h"
+
+#include <SDL.h>
+#include <sys/time.h>
+
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/encoding.h"
+#include "platform/instance_lock.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/spawn.h"
+
+namespace corvane::platform {
+namespace {
+
+MouseButton ButtonFor(uint8_t sdl_button) {
+  switch (sdl_button) {
+    case SDL_BUTTON_LEFT:
+      return MouseButton::kLeft;
+    case SDL_BUTTON_RIGHT:
+      return MouseButton::kRight;
+    case SDL_BUTTON_MIDDLE:
+      return MouseButton::kMiddle;
+  }
+  return MouseButton::kNone;
+}
+
+class SdlPlatform : public Platform {
+ public:
+  SdlPlatform() : main_thread_(std::this_thread::get_id()) { wake_event_ = SDL_RegisterEvents(1); }
+  ~SdlPlatform() override {
+    DestroyMainWindow();
+    SDL_Quit();
+  }
+
+  const char* Name() const override { return "sdl"; }
+
+  uint32_t TimeMs() override { return SDL_GetTicks(); }
+  void SleepMs(uint32_t ms) override { SDL_Delay(ms); }
+  uint64_t WallClockMs() override {
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    return static_cast<uint64_t>(tv.tv_sec) * 1000u + static_cast<uint64_t>(tv.tv_usec) / 1000u;
+  }
+
+  MessageBoxAnswer ShowMessageBox(std::string_view caption, std::string_view text,
+                                  MessageBoxKind kind, MessageBoxIcon icon) override;
+  ErrorDialogAnswer ShowErrorDialog(std::string_view title, std::string_view text,
+                                    bool edit_enabled) override;
+
+  bool IsMainWindowActive() override {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS);
+  }
+  Point MouseScreenPosition() override {
+    Point p;
+    SDL_GetGlobalMouseState(&p.x, &p.y);
+    return p;
+  }
+  Size DesktopSize() override { return Desktop().size; }
+  DisplayFacts Desktop() override {
+    DisplayFacts facts;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+      facts.size = {mode.w, mode.h};
+      facts.bits_per_pixel = static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+      facts.refresh_rate = mode.refresh_rate;
+    }
+    return facts;
+  }
+
+  bool CreateMainWindow(const WindowParams& params) override;
+  bool HasMainWindow() override { return window_ != nullptr; }
+  void ShowMainWindow() override {
+    OnMainThread([this] {
+      if (!window_) return;
+      SDL_ShowWindow(window_);
+      FillBlack();
+    });
+  }
+  void HideMainWindow() override {
+    OnMainThread([this] {
+      if (window_) SDL_HideWindow(window_);
+    });
+  }
+  bool IsMainWindowVisible() override {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN);
+  }
+  void ActivateMainWindow() override {
+    OnMainThread([this] {
+      if (!window_) return;
+      SDL_ShowWindow(window_);
+      SDL_RestoreWindow(window_);
+      SDL_RaiseWindow(window_);
+    });
+  }
+  void SetMainWindowTitle(std::string_view cp932_title) override {
+    std::string utf8 = Cp932ToUtf8Lossy(cp932_title);
+    OnMainThread([this, utf8] {
+      if (window_) SDL_SetWindowTitle(window_, utf8.c_str());
+    });
+  }
+  void SetMainWindowClientSize(Size size) override {
+    OnMainThread([this, size] {
+      if (window_) SDL_SetWindowSize(window_, size.width, size.height);
+    });
+  }
+  Size MainWindowClientSize() override {
+    Size s;
+    if (window_) SDL_GetWindowSize(window_, &s.width, &s.height);
+    return s;
+  }
+  void DestroyMainWindow() override {
+    if (!window_) return;
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+  }
+  void PresentFrame(const uint8_t* pixels, int width, int height, int stride) override;
+
+  bool PollEvent(Event* out) override;
+  void WaitForEvent(uint32_t ms) override { SDL_Delay(ms); }
+  void PostEvent(const Event& event) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      posted_.push_back(event);
+    }
+    Wake();
+  }
+
+  bool StartProcess(const std::string& path, const std::vector<std::string>& args) override {
+    return SpawnDetached(path, args);
+  }
+
+ private:
+  // SDL's window functions belong to the thread that created the window; calls from the game
+  // thread are queued and run by the next pump.
+  void OnMainThread(std::function<void()> action) {
+    if (std::this_thread::get_id() == main_thread_) {
+      action();
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      pending_.push_back(std::move(action));
+    }
+    Wake();
+  }
+  void Wake() {
+    SDL_Event e = {};
+    e.type = wake_event_;
+    SDL_PushEvent(&e);
+  }
+  void RunPending() {
+    std::vector<std::function<void()>> actions;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      actions.swap(pending_);
+    }
+    for (auto& action : actions) action();
+  }
+  bool TakePosted(Event* out) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (posted_.empty()) return false;
+    *out = posted_.front();
+    posted_.erase(posted_.begin());
+    return true;
+  }
+  bool Translate(const SDL_Event& e, Event* out);
+  void FillBlack() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(window_);
+  }
+  SDL_Window* ParentForDialog() {
+    return std::this_thread::get_id() == main_thread_ ? window_ : nullptr;
+  }
+
+  std::thread::id main_thread_;
+  SDL_Window* window_ = nullptr;
+  uint32_t wake_event_ = 0;
+  std::mutex mutex_;
+  std::vector<std::function<void()>> pending_;
+  std::vector<Event> posted_;
+};
+
+MessageBoxAnswer SdlPlatform::ShowMessageBox(std::string_view caption, std::string_view text,
+                                             MessageBoxKind kind, MessageBoxIcon icon) {
+  std::string c = Cp932ToUtf8Lossy(caption), t = Cp932ToUtf8Lossy(text);
+  // Buttons are listed in the order they appear; the answer is the button id.
+  std::vector<SDL_MessageBoxButtonData> buttons;
+  const int kReturn = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+  const int kEscape = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+  switch (kind) {
+    case MessageBoxKind::kOk:
+      buttons = {{kReturn | kEscape, static_cast<int>(MessageBoxAnswer::kOk), "OK"}};
+      break;
+    case MessageBoxKind::kOkCancel:
+      buttons = {{kReturn, static_cast<int>(MessageBoxAnswer::kOk), "OK"},
+                 {kEscape, static_cast<int>(MessageBoxAnswer::kCancel), "Cancel"}};
+      break;
+    case MessageBoxKind::kYesNo:
+      buttons = {{kReturn, static_cast<int>(MessageBoxAnswer::kYes), "Yes"},
+                 {kEscape, static_cast<int>(MessageBoxAnswer::kNo), "No"}};
+      break;
+  }
+  uint32_t flags = icon == MessageBoxIcon::kError     ? SDL_MESSAGEBOX_ERROR
+                   : icon == MessageBoxIcon::kWarning ? SDL_MESSAGEBOX_WARNING
+                                                      : SDL_MESSAGEBOX_INFORMATION;
+  SDL_MessageBoxData data = {flags,
+                             ParentForDialog(),
+                             c.c_str(),
+                             t.c_str(),
+                             static_cast<int>(buttons.size()),
+                             buttons.data(),
+                             nullptr};
+  int pressed = -1;
+  if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) {
+    // No box could be shown (or it was closed): the cautious answer.
+    return kind == MessageBoxKind::kOk      ? MessageBoxAnswer::kOk
+           : kind == MessageBoxKind::kYesNo ? MessageBoxAnswer::kNo
+                                            : MessageBoxAnswer::kCancel;
+  }
+  return static_cast<MessageBoxAnswer>(pressed);
+}
+
+ErrorDialogAnswer SdlPlatform::ShowErrorDialog(std::string_view title, std::string_view text,
+                                               bool edit_enabled) {
+  std::string c = Cp932ToUtf8Lossy(title), t = Cp932ToUtf8Lossy(text);
+  std::vector<SDL_MessageBoxButtonData> buttons;
+  if (edit_enabled)
+    buttons.push_back({SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT,
+                       static_cast<int>(ErrorDialogAnswer::kEdit), "Edit"});
+  const uint32_t exit_flags =
+      SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT |
+      (edit_enabled ? 0u : static_cast<uint32_t>(SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT));
+  buttons.push_back({exit_flags, static_cast<int>(ErrorDialogAnswer::kExit), "Exit"});
+  SDL_MessageBoxData data = {SDL_MESSAGEBOX_ERROR,
+                             ParentForDialog(),
+                             c.c_str(),
+                             t.c_str(),
+                             static_cast<int>(buttons.size()),
+                             buttons.data(),
+                             nullptr};
+  int pressed = -1;
+  if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) return ErrorDialogAnswer::kExit;
+  return static_cast<ErrorDialogAnswer>(pressed);
+}
+
+bool SdlPlatform::CreateMainWindow(const WindowParams& params) {
+  DestroyMainWindow();
+  std::string title = Cp932ToUtf8Lossy(params.title);
+  window_ =
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       params.client_size.width, params.client_size.height, SDL_WINDOW_HIDDEN);
+  if (!window_) return false;
+  FillBlack();
+  return true;
+}
+
+void SdlPlatform::PresentFrame(const uint8_t* pixels, int width, int height, int stride) {
+  if (!window_ || !pixels || width <= 0 || height <= 0) return;
+  SDL_Surface* target = SDL_GetWindowSurface(window_);
+  if (!target) return;
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint8_t*>(pixels), width, height, 32, stride, SDL_PIXELFORMAT_ARGB8888);
+  if (!source) return;
+  SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+  SDL_BlitSurface(source, nullptr, target, nullptr);
+  SDL_FreeSurface(source);
+  SDL_UpdateWindowSurface(window_);
+}
+
+bool SdlPlatform::Translate(const SDL_Event& e, Event* out) {
+  *out = Event{};
+  switch (e.type) {
+    case SDL_QUIT:
+      out->type = EventType::kQuit;
+      return true;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          out->type = EventType::kCloseRequest;
+          return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          out->type = EventType::kFocusGained;
+          return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          out->type = EventType::kFocusLost;
+          return true;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          out->type = EventType::kResize;
+          out->x = e.window.data1;
+          out->y = e.window.data2;
+          return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+          out->type = EventType::kExposed;
+          return true;
+      }
+      return false;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      out->type = e.type == SDL_KEYDOWN ? EventType::kKeyDown : EventType::kKeyUp;
+      out->key = VirtualKeyForScancode(e.key.keysym.scancode);
+      return out->key != 0;
+    case SDL_MOUSEMOTION:
+      out->type = EventType::kMouseMove;
+      out->x = e.motion.x;
+      out->y = e.motion.y;
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      out->type =
+          e.type == SDL_MOUSEBUTTONDOWN ? EventType::kMouseButtonDown : EventType::kMouseButtonUp;
+      out->button = ButtonFor(e.button.button);
+      out->x = e.button.x;
+      out->y = e.button.y;
+      return out->button != MouseButton::kNone;
+    case SDL_MOUSEWHEEL:
+      out->type = EventType::kMouseWheel;
+      out->wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      return true;
+  }
+  return false;
+}
+
+bool SdlPlatform::PollEvent(Event* out) {
+  RunPending();
+  if (TakeActivationRequest()) {
+    *out = Event{};
+    out->type = EventType::kActivateRequest;
+    return true;
+  }
+  if (TakePosted(out)) return true;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == wake_event_) {
+      RunPending();
+      if (TakePosted(out)) return true;
+      continue;
+    }
+    if (Translate(e, out)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Platform> OpenSdlPlatform(std::string* why_not) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (why_not) *why_not = SDL_GetError();
+    SDL_Quit();
+    return nullptr;
+  }
+  return std::make_unique<SdlPlatform>();
+}
+
+}  // namespace corvane::platform
