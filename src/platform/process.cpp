@@ -59,26 +59,32 @@ std::string ExecutablePath() {
   return std::string(buffer.data(), static_cast<size_t>(n));
 }
 
-bool OpenWithAssociatedProgram(const std::string& target, const std::string& parameters,
-                               bool wait) {
-  std::vector<std::string> args;
+bool OpenCommandFor(const std::string& target, const std::string& parameters,
+                    std::string* program, std::vector<std::string>* args) {
+  args->clear();
   if (IsExecutableFile(target)) {
-    args.push_back(target);
-    for (auto& p : SplitParameters(parameters)) args.push_back(std::move(p));
-  } else {
-    std::string opener = FindOnPath("xdg-open");
-    if (opener.empty()) return false;
-    args = {opener, target};
+    *program = target;
+    *args = SplitParameters(parameters);
+    return true;
   }
+  *program = FindOnPath("xdg-open");
+  if (program->empty()) return false;
+  args->push_back(target);
+  return true;
+}
+
+bool RunAndWait(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> all = {program};
+  all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
+  for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  if (wait) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    return false;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return true;
 }
