@@ -1,0 +1,102 @@
+#include "script/vm/error_report.h"
+
+#include <gtest/gtest.h>
+
+#include "base/diag.h"
+#include "platform/headless/headless_platform.h"
+#include "script/vm/execution_context.h"
+
+namespace corvane::vm {
+namespace {
+
+class ErrorReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::HeadlessPlatform::Settings settings;
+    settings.quiet = true;
+    headless_ = std::make_unique<platform::HeadlessPlatform>(settings);
+    platform::Install(headless_.get());
+    ResetErrorReporting();
+    SetErrorTexts({{500, "plain %s=%d"}, {100010, "game's own memory text"}});
+    SetScriptPositionProvider(nullptr);
+    SetDeveloperMode(false);
+    Exec().quit = false;
+  }
+  void TearDown() override {
+    platform::Install(nullptr);
+    SetErrorTexts({});
+    SetScriptPositionProvider(nullptr);
+    ResetErrorReporting();
+    Exec().quit = false;
+  }
+
+  // The text of the only dialog shown (the title is the first line).
+  std::string DialogText() {
+    EXPECT_EQ(headless_->dialogs().size(), 1u);
+    const std::string& d = headless_->dialogs().back();
+    EXPECT_EQ(d.substr(0, d.find('\n')), "Corvane Debug Info.");
+    return d.substr(d.find('\n') + 1);
+  }
+
+  static bool Position(ScriptPosition* out) {
+    *out = {"main%s.qvs", 42};  // a "%" in a name must not consume the caller's arguments
+    return true;
+  }
+
+  std::unique_ptr<platform::HeadlessPlatform> headless_;
+};
+
+TEST_F(ErrorReportTest, ScriptErrorHasPositionPrefixAndFormatsArguments) {
+  SetScriptPositionProvider(&ErrorReportTest::Position);
+  ReportScriptError(500, true, {"x", 7});
+  EXPECT_EQ(DialogText(),
+            Sjis("[対象ファイル]\nmain%s.qvs\n\n[場所]\n42 行目\n\n[内容]\n\n") + "plain x=7");
+  EXPECT_TRUE(Exec().quit);
+  EXPECT_EQ(LastErrorPosition().script_name, "main%s.qvs");
+  EXPECT_EQ(LastErrorPosition().line, 42);
+}
+
+TEST_F(ErrorReportTest, TextSelection) {
+  struct Case {
+    ErrorId id;
+    std::string expected;
+  } cases[] = {
+      {500, "plain %s=%d"},
+      {100010, Sjis("メモリ不足です。")},  // built-in text wins over the game's
+      {123456, Sjis("[内部エラー]"
+                    "\n\nエラー文字列の指定ミスです。\nシステム開発者までお問い合わせください。")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorTextFor(c.id), c.expected) << c.id;
+}
+
+TEST_F(ErrorReportTest, SystemErrorHasNoPositionEvenWhenATaskRuns) {
+  SetScriptPositionProvider(&ErrorReportTest::Position);
+  ReportSystemError(104060, true, {"qvbin\\qvc.qbn"});
+  EXPECT_EQ(DialogText(), Sjis("[qvbin\\qvc.qbn]ファイルが\n存在しません。"));
+  EXPECT_EQ(LastErrorPosition().script_name, "");
+  EXPECT_EQ(LastErrorPosition().line, 1);
+}
+
+TEST_F(ErrorReportTest, OnlyFirstReportShowsDialogAndIsRemembered) {
+  ReportScriptError(500, true, {"a", 1});
+  ReportScriptError(100010, true);
+  EXPECT_EQ(DialogText(), "plain a=1");
+  EXPECT_EQ(FirstError().id, 500);
+  EXPECT_TRUE(AnyErrorReported());
+}
+
+TEST_F(ErrorReportTest, NonFatalReportClearsEarlierQuitRequest) {
+  Exec().quit = true;
+  ReportSystemError(500, false, {"b", 2});
+  EXPECT_FALSE(Exec().quit);
+  EXPECT_EQ(headless_->dialogs().size(), 1u);
+}
+
+TEST_F(ErrorReportTest, HostileTextFromGameFileIsFormattedSafely) {
+  SetErrorTexts({{600, "%s%s%s%s%n%d%x%p"}});
+  ReportSystemError(600, true, {"only"});
+  EXPECT_EQ(DialogText(), "only00%p");
+}
+
+}  // namespace
+}  // namespace corvane::vm
