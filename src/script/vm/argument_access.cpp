@@ -1,40 +1,203 @@
-// Placeholder bodies while argument access is being written: every argument reads as absent.
 #include "script/vm/argument_access.h"
 
-namespace corvane::vm {
+#include <cstring>
+#include <memory>
 
-int FetchArguments(int) {
+#include "script/files/command_defs.h"
+#include "script/files/script_files.h"
+#include "script/files/script_program.h"
+#include "script/vm/error_report.h"
+#include "script/vm/evaluator.h"
+#include "script/vm/execution_context.h"
+#include "script/vm/task.h"
+
+namespace corvane::vm {
+namespace {
+
+constexpr int kPositions = 256;  // the argument count is a byte
+constexpr ErrorId kTextTooLong = 100010;
+constexpr int32_t kCallTextSelector = 3;
+
+enum : uint8_t { kNumericKind = 0, kStringKind = 1, kDeferredKind = 2 };
+
+struct ArgumentSlot {
+  int32_t id = 0;
+  int32_t selector = 0;
+  int32_t op = 0;
+  uint32_t length = 0;
+  uint32_t offset = 0;
+  int64_t integer = 0;
+  // One byte more than a text may use: the evaluator cuts to the capacity it is given, so a
+  // result that fills the spare byte is known to be too long instead of silently cut.
+  std::unique_ptr<char[]> text;
+  uint32_t text_length = 0;
+  const uint8_t* deferred = nullptr;
+  OutputVariableRef variable;
+};
+
+struct ArgumentState {
+  uint8_t presence[kPresenceEntries] = {};
+  ArgumentSlot slots[kPositions];
+};
+
+ArgumentState& State() {
+  static ArgumentState state;
+  return state;
+}
+
+const ArgumentSlot* SlotAt(int position) {
+  if (position <= 0 || position >= kPositions) return nullptr;
+  return &State().slots[position];
+}
+
+void CopyLastVariable(ArgumentSlot& slot) {
+  const LastVariable& last = LastVariableRecord();
+  slot.variable = OutputVariableRef{last.number, last.element, last.whole};
+}
+
+// Evaluates a string argument into the slot's buffer. False after reporting a text that does
+// not fit.
+bool EvaluateText(ArgumentSlot& slot, int32_t selector, const uint8_t* expr) {
+  if (!slot.text) slot.text = std::make_unique<char[]>(kArgumentTextCapacity + 1);
+  slot.text[0] = '\0';
+  uint32_t length =
+      EvalTextBySelector(selector, expr, slot.length, slot.text.get(), kArgumentTextCapacity + 1);
+  CopyLastVariable(slot);
+  if (length >= kArgumentTextCapacity) {
+    slot.text[0] = '\0';
+    slot.text_length = 0;
+    ReportScriptError(kTextTooLong);
+    return false;
+  }
+  slot.text_length = length;
+  return true;
+}
+
+// The range check of (command, id) on the slot's integer value. False after reporting.
+bool PassesCheck(int command, const ArgumentSlot& slot) {
+  uint8_t code = script::ArgumentCheckCode(command, slot.id);
+  if (code == 0) return true;
+  const script::GameConfig& config = script::Config();
+  int64_t low = 0, high = 0;
+  int32_t error = script::CheckArgumentValue(code, slot.integer, config.screen_width,
+                                             config.screen_height, &low, &high);
+  if (error == 0) return true;
+  std::string_view command_name = script::CommandName(command);
+  std::string_view arg_name = script::ArgumentName(command, slot.id);
+  long long v = slot.integer;
+  switch (error) {
+    case 101000:
+      ReportScriptError(
+          error, true,
+          {command_name, arg_name, v, static_cast<long long>(low), static_cast<long long>(high)});
+      break;
+    case 101010:
+      ReportScriptError(error, true, {command_name, arg_name, v, static_cast<long long>(low)});
+      break;
+    case 101210:
+      ReportScriptError(error, true, {command_name, arg_name, v, 3});
+      break;
+    default:  // 101020, 101030, 101220
+      ReportScriptError(error, true, {command_name, arg_name, v});
+      break;
+  }
+  return false;
+}
+
+int Fetch(int command, bool call_variant) {
+  ArgumentState& s = State();
+  std::memset(s.presence, 0, sizeof s.presence);
+  const ExecutionContext& exec = Exec();
+  const ScriptTask* task = exec.running_task;
+  if (!task || !task->arg_records) return 0;
+  int32_t pc = exec.current_pc;
+  int count = task->arg_counts[pc];
+  const script::ArgRecord* records = task->arg_records[pc];
+  const uint8_t* expressions = task->expression_data;
+  for (int p = 1; p <= count; ++p) {
+    const script::ArgRecord& record = records[p - 1];
+    ArgumentSlot& slot = s.slots[p];
+    slot.id = record.arg_id;
+    slot.selector = record.selector;
+    slot.op = record.op;
+    slot.length = record.expr_length;
+    slot.offset = record.expr_offset;
+    if (record.arg_id < kPresenceEntries) s.presence[record.arg_id] = uint8_t(p);
+    const uint8_t* expr = expressions + record.expr_offset;
+    switch (script::ArgumentValueKind(command, record.arg_id)) {
+      case kNumericKind:
+        slot.integer = EvalIntegerBySelector(record.selector, expr, record.expr_length);
+        CopyLastVariable(slot);
+        break;
+      case kStringKind:
+        if (!EvaluateText(slot, call_variant ? kCallTextSelector : record.selector, expr)) {
+          return -1;
+        }
+        break;
+      case kDeferredKind:
+        slot.deferred = expr;
+        break;
+      default:
+        break;
+    }
+    if (!PassesCheck(command, slot)) return -1;
+  }
   return 0;
 }
-int FetchArgumentsForCall(int) {
-  return 0;
+
+}  // namespace
+
+int FetchArguments(int command) {
+  return Fetch(command, false);
 }
-int Given(int) {
-  return 0;
+int FetchArgumentsForCall(int command) {
+  return Fetch(command, true);
 }
-int64_t Integer(int) {
-  return 0;
+
+int Given(int id) {
+  if (id < 0 || id >= kPresenceEntries) return 0;
+  return State().presence[id];
 }
-const char* Text(int) {
-  return "";
+
+int64_t Integer(int position) {
+  const ArgumentSlot* slot = SlotAt(position);
+  return slot ? slot->integer : 0;
 }
-uint32_t TextLength(int) {
-  return 0;
+
+const char* Text(int position) {
+  const ArgumentSlot* slot = SlotAt(position);
+  return slot && slot->text ? slot->text.get() : "";
 }
-DeferredExpression Deferred(int) {
-  return {};
+
+uint32_t TextLength(int position) {
+  const ArgumentSlot* slot = SlotAt(position);
+  return slot && slot->text ? slot->text_length : 0;
 }
-int32_t Operator(int) {
-  return 0;
+
+DeferredExpression Deferred(int position) {
+  const ArgumentSlot* slot = SlotAt(position);
+  if (!slot) return {};
+  return DeferredExpression{slot->deferred, slot->length, slot->selector};
 }
-OutputVariableRef OutputVariable(int) {
-  return {};
+
+int32_t Operator(int position) {
+  const ArgumentSlot* slot = SlotAt(position);
+  return slot ? slot->op : 0;
 }
-int32_t ArgumentId(int) {
-  return 0;
+
+OutputVariableRef OutputVariable(int position) {
+  const ArgumentSlot* slot = SlotAt(position);
+  return slot ? slot->variable : OutputVariableRef{};
 }
-int32_t Selector(int) {
-  return 0;
+
+int32_t ArgumentId(int position) {
+  const ArgumentSlot* slot = SlotAt(position);
+  return slot ? slot->id : 0;
+}
+
+int32_t Selector(int position) {
+  const ArgumentSlot* slot = SlotAt(position);
+  return slot ? slot->selector : 0;
 }
 
 }  // namespace corvane::vm

@@ -7,4 +7,8 @@ ExecutionContext& Exec() {
   return context;
 }
 
+void ResetExecutionContext() {
+  Exec() = ExecutionContext{};
+}
+
 }  // namespace corvane::vm

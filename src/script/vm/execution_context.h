@@ -26,4 +26,7 @@ struct ExecutionContext {
 
 ExecutionContext& Exec();
 
+// Back to the state of a fresh process (tests and restarts run several games in one process).
+void ResetExecutionContext();
+
 }  // namespace corvane::vm

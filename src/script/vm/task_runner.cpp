@@ -1,13 +1,58 @@
-// Placeholder bodies so that start-up links while the task runner is being written.
 #include "script/vm/task_runner.h"
 
+#include "core/object_tree.h"
+#include "script/files/script_files.h"
+#include "script/vm/dispatch.h"
+#include "script/vm/error_report.h"
 #include "script/vm/execution_context.h"
+#include "script/vm/task.h"
 
 namespace corvane::vm {
+namespace {
 
-int CreateTaskTree() { return 0; }
-int StartSystemTask() { return 0; }
-bool RunFramePasses() { return Exec().quit; }
-void DestroyTaskTree() {}
+constexpr ErrorId kUnknownLabel = 108180;
+
+// Script errors name the running task's script and the line of the instruction being executed.
+bool RunningScriptPosition(ScriptPosition* out) {
+  const ExecutionContext& exec = Exec();
+  const ScriptTask* task = exec.running_task;
+  if (!task || !task->line_numbers) return false;
+  std::string_view name = Scripts().script_name(task->script_number);
+  if (name.empty()) return false;
+  out->script_name.assign(name);
+  out->line = (exec.current_pc >= 0 && exec.current_pc < task->instruction_count)
+                  ? task->line_numbers[exec.current_pc]
+                  : 1;
+  return true;
+}
+
+}  // namespace
+
+int CreateTaskTree() {
+  SetScriptPositionProvider(RunningScriptPosition);
+  SetDeveloperBreakOut(script::Config().developer_mode);
+  return CreateTaskTreeNodes();
+}
+
+int StartSystemTask() {
+  ObjectNode* root = TaskTreeRoot();
+  ScriptTask* system = TaskOf(root ? Resolve(root, "SYSTEM", ResolveMode::kLeaf) : nullptr);
+  if (!system) return -1;
+  static constexpr char kStartLabel[] = "SYSTEM_START";
+  int32_t label = Scripts().find_label(kStartLabel);
+  if (label < 0) {
+    ReportSystemError(kUnknownLabel, true, {kStartLabel});
+    return -1;
+  }
+  return JumpToLabel(system, label) ? 0 : -1;
+}
+
+bool RunFramePasses() {
+  return RunFrame();
+}
+
+void DestroyTaskTree() {
+  DestroyTaskTreeNodes();
+}
 
 }  // namespace corvane::vm

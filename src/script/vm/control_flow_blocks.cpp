@@ -1,0 +1,151 @@
+// Blocks (IF ... IFEND) and counted loops (LOOP ... LOOPEND) with their break and continue.
+#include "script/vm/control_flow.h"
+#include "script/vm/control_flow_support.h"
+#include "script/vm/error_report.h"
+#include "script/vm/evaluator.h"
+
+namespace corvane::vm {
+using namespace flow;
+
+namespace {
+constexpr ErrorId kLoopEndWithoutLoop = 108120;
+}
+
+int8_t CmdIf() {
+  ScriptTask* task = Task();
+  int depth = task->block_depth;
+  if (depth + 1 >= kMaxBlockDepth) return ReportTooDeep(kIf, kMaxBlockDepth);
+  BlockFrame& frame = task->Block(depth);
+  frame.saved_loop_depth = task->loop_depth;
+  frame.start_pc = Exec().current_pc;
+  frame.end_pc = Target(3);
+  task->block_depth = int8_t(depth + 1);
+  if (EvaluateRecord(1) == 0) task->pc = Target(2) != 0 ? Target(2) : Target(3);
+  return 0;
+}
+
+int8_t CmdElseIf() {
+  ScriptTask* task = Task();
+  if (task->block_depth <= 0) return ReportUnmatched(kElseIf, kIf);
+  if (!Record(1)) return 0;
+  if (EvaluateRecord(1) == 0) {
+    task->pc = Target(2) != 0 ? Target(2) : task->Block(task->block_depth - 1).end_pc;
+  }
+  return 0;
+}
+
+int8_t CmdBranchEnd() {
+  ScriptTask* task = Task();
+  // The compiler's texts name ELSEIF for a stray branch end as well.
+  if (task->block_depth <= 0) return ReportUnmatched(kElseIf, kIf);
+  task->pc = task->Block(task->block_depth - 1).end_pc;
+  return 0;
+}
+
+int8_t CmdBlockBreak() {
+  if (FetchArguments(kBlockBreak) != 0) return -1;
+  int64_t n = CountArgument();
+  if (n <= 0) return 0;
+  ScriptTask* task = Task();
+  int64_t k = task->block_depth - n + 1;
+  if (k <= 0) return ReportUnmatched(kBlockBreak, kIf);
+  const BlockFrame& frame = task->Block(int(k - 1));
+  task->block_depth = int8_t(k);
+  task->pc = frame.end_pc;
+  task->loop_depth = frame.saved_loop_depth;
+  return 0;
+}
+
+int8_t CmdBlockContinue() {
+  if (FetchArguments(kBlockContinue) != 0) return -1;
+  int64_t n = CountArgument();
+  if (n <= 0) return 0;
+  ScriptTask* task = Task();
+  int64_t k = task->block_depth - n + 1;
+  // The texts of this error name NOP, as the compiler's messages do.
+  if (k <= 0) return ReportUnmatched(kNop, kIf);
+  const BlockFrame& frame = task->Block(int(k - 1));
+  task->pc = frame.start_pc;
+  task->loop_depth = frame.saved_loop_depth;
+  task->block_depth = int8_t(k - 1);
+  return 0;
+}
+
+int8_t CmdIfEnd() {
+  ScriptTask* task = Task();
+  if (task->block_depth <= 0) return ReportUnmatched(kIfEnd, kIf);
+  --task->block_depth;
+  task->Block(task->block_depth).end_pc = 0;
+  return 0;
+}
+
+int8_t CmdLoop() {
+  if (FetchArguments(kLoop) != 0) return -1;
+  ScriptTask* task = Task();
+  int depth = task->loop_depth;
+  if (depth + 1 >= kMaxLoopDepth) return ReportTooDeep(kLoop, kMaxLoopDepth);
+  LoopFrame& frame = task->Loop(depth);
+  frame.saved_block_depth = task->block_depth;
+  frame.body_start = Exec().current_pc + 1;
+  frame.end_pc = Target(2);
+  frame.pass = 1;
+  frame.count = Integer(1);  // record 1, evaluated by the fetch
+  task->loop_depth = int8_t(depth + 1);
+  if (frame.count == 0) {
+    frame.pass = 0;
+    task->pc = frame.end_pc;
+  }
+  return 0;
+}
+
+int8_t CmdLoopEnd() {
+  ScriptTask* task = Task();
+  if (task->loop_depth <= 0) {
+    ReportScriptError(kLoopEndWithoutLoop);
+    return -1;
+  }
+  LoopFrame& frame = task->Loop(task->loop_depth - 1);
+  if (frame.count != -1 && frame.pass >= frame.count) {
+    --task->loop_depth;
+    frame.pass = 0;
+    frame.count = 0;
+    frame.body_start = 0;
+    return 0;
+  }
+  ++frame.pass;
+  task->block_depth = frame.saved_block_depth;
+  task->pc = frame.body_start;
+  return 0;
+}
+
+int8_t CmdLoopBreak() {
+  if (FetchArguments(kLoopBreak) != 0) return -1;
+  int64_t n = CountArgument();
+  if (n <= 0) return 0;
+  ScriptTask* task = Task();
+  int64_t k = task->loop_depth - n;
+  if (k < 0) return ReportUnmatched(kLoopBreak, kLoop);
+  LoopFrame& frame = task->Loop(int(k));
+  task->loop_depth = int8_t(k + 1);
+  frame.pass = 0;
+  frame.count = 0;
+  task->pc = frame.end_pc;
+  task->block_depth = frame.saved_block_depth;
+  return 0;
+}
+
+int8_t CmdLoopContinue() {
+  if (FetchArguments(kLoopContinue) != 0) return -1;
+  int64_t n = CountArgument();
+  if (n <= 0) return 0;
+  ScriptTask* task = Task();
+  int64_t k = task->loop_depth - n + 1;
+  if (k <= 0) return ReportUnmatched(kLoopContinue, kLoop);
+  const LoopFrame& frame = task->Loop(int(k - 1));
+  task->loop_depth = int8_t(k);
+  task->pc = frame.end_pc;
+  task->block_depth = frame.saved_block_depth;
+  return 0;
+}
+
+}  // namespace corvane::vm

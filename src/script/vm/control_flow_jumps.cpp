@@ -1,0 +1,211 @@
+// Jumps and calls: GOTO, GOSUB with parameters, RETURN with results, and LABELCHECK.
+#include <string>
+
+#include "script/files/command_defs.h"
+#include "script/files/script_files.h"
+#include "script/vm/control_flow.h"
+#include "script/vm/control_flow_support.h"
+#include "script/vm/error_report.h"
+#include "script/vm/evaluator.h"
+#include "script/vm/variables.h"
+
+namespace corvane::vm {
+using namespace flow;
+
+namespace {
+
+constexpr ErrorId kUnknownLabel = 108180;
+constexpr ErrorId kWrongValueType = 101140;
+
+// Argument ids of the call values: GOSUB parameters start at id 1, RETURN results at id 0.
+constexpr int kParamIntBase = 1, kParamRealBase = 17, kParamStringBase = 33;
+constexpr int kResultIntBase = 0, kResultRealBase = 16, kResultStringBase = 32;
+
+// The counts packed into a GOSUB or RETURN descriptor.
+struct CallCounts {
+  uint8_t ints, reals, strings;
+};
+CallCounts UnpackDescriptor(uint16_t d) {
+  return CallCounts{uint8_t((d >> 3) & 0x1F), uint8_t((d & 0x07) * 4 + ((d >> 14) & 0x03)),
+                    uint8_t((d >> 9) & 0x1F)};
+}
+
+// The label named by an unresolved record: its text evaluated with integer arithmetic.
+int32_t LookUpLabelOfRecord(const script::ArgRecord& record) {
+  static char name[kArgumentTextCapacity];
+  name[0] = '\0';
+  EvalTextBySelector(3, Task()->expression_data + record.expr_offset, record.expr_length, name,
+                     sizeof name);
+  return LookUpLabel(name);
+}
+
+struct CallValueTargets {
+  int64_t* ints;
+  double* reals;
+  std::string* strings;
+  CallValueFlags *int_flags, *real_flags, *string_flags;
+};
+
+// Copies the fetched arguments into a frame's parameters or results: value i (1..16) of each
+// kind from the argument id base + i - 1, with its presence flag. An absent text is emptied, so
+// the buffer is kept for the next call.
+void CopyCallValues(const CallValueTargets& to, int int_base, int real_base, int string_base) {
+  for (int i = 1; i <= kCallValueCount; ++i) {
+    int position = Given(int_base + i - 1);
+    to.ints[i] = position ? Integer(position) : 0;
+    to.int_flags->given[i] = position ? 1 : 0;
+
+    position = Given(real_base + i - 1);
+    if (position) {
+      DeferredExpression expr = Deferred(position);
+      to.reals[i] = expr.expr ? EvalRealRealArith(expr.expr, expr.length) : 0.0;
+    } else {
+      to.reals[i] = 0.0;
+    }
+    to.real_flags->given[i] = position ? 1 : 0;
+
+    position = Given(string_base + i - 1);
+    if (position) {
+      to.strings[i].assign(Text(position), TextLength(position));
+    } else {
+      to.strings[i].clear();
+    }
+    to.string_flags->given[i] = position ? 1 : 0;
+  }
+}
+
+// Moves the task to a label's instruction, switching script when it lies in another one.
+bool GoToInstruction(ScriptTask* task, const script::LabelRecord& label) {
+  if (label.script != task->script_number) {
+    if (!SwitchScript(task, label.script)) return false;
+  }
+  task->pc = label.instruction;
+  return true;
+}
+
+}  // namespace
+
+int32_t LookUpLabel(const char* name) {
+  int32_t index = Scripts().find_label(name);
+  if (index < 0) ReportScriptError(kUnknownLabel, true, {name});
+  return index;
+}
+
+int8_t CmdGoto() {
+  ScriptTask* task = Task();
+  const script::ArgRecord* record = Record(1);
+  if (!record) {
+    ReportScriptError(kUnknownLabel, true, {""});
+    return -1;
+  }
+  int32_t index = record->expr_length >= script::kResolvedLabelBias
+                      ? int32_t(record->expr_length & (script::kResolvedLabelBias - 1))
+                      : LookUpLabelOfRecord(*record);
+  if (index < 0) return -1;
+  const script::LabelRecord* label = Scripts().label(index);
+  if (!label) {
+    ReportScriptError(kUnknownLabel, true, {""});
+    return -1;
+  }
+  // Label depths count from the level of the current call.
+  int block_depth = label->block_depth, loop_depth = label->loop_depth;
+  if (task->call_depth > 0) {
+    const CallFrame& caller = task->Call(task->call_depth - 1);
+    block_depth += caller.saved_block_depth;
+    loop_depth += caller.saved_loop_depth;
+  }
+  if (loop_depth >= kMaxLoopDepth) return ReportTooDeep(kLoop, kMaxLoopDepth);
+  // The block stack has 128 frames: a deeper label could only index past it.
+  if (block_depth >= kMaxBlockDepth) return ReportTooDeep(kIf, kMaxBlockDepth);
+  task->block_depth = int8_t(block_depth);
+  task->loop_depth = int8_t(loop_depth);
+  return GoToInstruction(task, *label) ? 0 : -1;
+}
+
+int8_t CmdGosub() {
+  if (FetchArgumentsForCall(kGosub) != 0) return -1;
+  ExecutionContext& exec = Exec();
+  ScriptTask* task = Task();
+  int depth = task->call_depth;
+  if (depth + 1 >= kMaxCallDepth) return ReportTooDeep(kGosub, kMaxCallDepth);
+
+  CallFrame& callee = task->Call(depth + 1);
+  CallCounts counts = UnpackDescriptor(task->descriptors[exec.current_pc]);
+  callee.int_param_flags.count = counts.ints;
+  callee.real_param_flags.count = counts.reals;
+  callee.string_param_flags.count = counts.strings;
+  int label_position = Given(0);
+  bool only_label = exec.current_arg_count == 1 && label_position == 1;
+  if (!only_label) {
+    CopyCallValues({callee.int_params, callee.real_params, callee.string_params,
+                    &callee.int_param_flags, &callee.real_param_flags, &callee.string_param_flags},
+                   kParamIntBase, kParamRealBase, kParamStringBase);
+  }
+
+  // A label resolved at load time sits in bytes 2..3 of its record; 0 means unresolved.
+  int32_t index = label_position ? Record(label_position)->gosub_label() : 0;
+  if (index == 0) index = LookUpLabel(Text(label_position));
+  if (index < 0) return -1;
+  const script::LabelRecord* label = Scripts().label(index);
+  if (!label) {
+    ReportScriptError(kUnknownLabel, true, {Text(label_position)});
+    return -1;
+  }
+
+  CallFrame& caller = task->Call(depth);
+  caller.return_pc = exec.current_pc + 1;
+  caller.return_script = task->script_number;
+  caller.call_line = task->line_numbers ? task->line_numbers[exec.current_pc] : 0;
+  caller.saved_block_depth = uint8_t(task->block_depth);
+  caller.saved_loop_depth = uint8_t(task->loop_depth);
+  task->call_depth = int8_t(depth + 1);
+  return GoToInstruction(task, *label) ? 0 : -1;
+}
+
+int8_t CmdReturn() {
+  if (FetchArguments(kReturn) != 0) return -1;
+  ExecutionContext& exec = Exec();
+  ScriptTask* task = Task();
+  if (task->call_depth <= 0) {
+    if (task->system_task) {
+      ReportUnmatched(kReturn, kGosub);
+    } else {
+      EndTask(exec.running_node);  // a task started at a label ends with its RETURN
+    }
+    return -1;
+  }
+  CallFrame& caller = task->Call(task->call_depth - 1);
+  CallCounts counts = UnpackDescriptor(task->descriptors[exec.current_pc]);
+  caller.int_result_flags.count = counts.ints;
+  caller.real_result_flags.count = counts.reals;
+  caller.string_result_flags.count = counts.strings;
+  if (exec.current_arg_count > 0) {
+    CopyCallValues(
+        {caller.int_results, caller.real_results, caller.string_results, &caller.int_result_flags,
+         &caller.real_result_flags, &caller.string_result_flags},
+        kResultIntBase, kResultRealBase, kResultStringBase);
+  }
+  --task->call_depth;
+  if (caller.return_script != task->script_number) {
+    if (!SwitchScript(task, caller.return_script)) return -1;
+  }
+  task->pc = caller.return_pc;
+  return 0;
+}
+
+int8_t CmdLabelCheck() {
+  if (FetchArguments(kLabelCheck) != 0) return -1;
+  if (!Given(2)) return 0;
+  bool exists = Scripts().find_label(Text(Given(0))) >= 0;
+  OutputVariableRef out = OutputVariable(Given(1));
+  const VariableRecord* variable = FindVariable(out.number);
+  if (!variable || out.element < 0 || out.element >= variable->element_count) return 0;
+  if (variable->type == VarType::kString) {
+    ReportScriptError(kWrongValueType);
+    return -1;
+  }
+  SetElementFromInteger(out.number, out.element, exists ? 1 : 0);
+  return 0;
+}
+
+}  // namespace corvane::vm

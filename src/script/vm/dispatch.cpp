@@ -1,0 +1,174 @@
+#include "script/vm/dispatch.h"
+
+#include "base/diag.h"
+#include "core/object_tree.h"
+#include "platform/platform.h"
+#include "script/vm/execution_context.h"
+#include "script/vm/pause_gate.h"
+#include "script/vm/task.h"
+
+namespace corvane::vm {
+namespace {
+
+// The break-out check looks at the mouse once per this many instructions.
+constexpr uint64_t kBreakOutCheckInterval = 1024;
+constexpr int kCornerMargin = 8;
+constexpr uint8_t kAllCorners = 0x0F;
+
+struct DispatchState {
+  bool developer_break_out = false;
+  uint64_t instruction_counter = 0;
+  uint8_t corners_seen = 0;
+};
+
+DispatchState& State() {
+  static DispatchState state;
+  return state;
+}
+
+// A script that never yields cannot be stopped from inside; a developer moves the mouse through
+// the four desktop corners to be asked whether to end the run.
+void CheckBreakOut() {
+  DispatchState& s = State();
+  platform::Platform& os = platform::Get();
+  platform::Point p = os.MouseScreenPosition();
+  platform::Size desk = os.DesktopSize();
+  int right = desk.width - 1 - kCornerMargin;
+  int bottom = desk.height - 1 - kCornerMargin;
+  if (p.x <= kCornerMargin && p.y <= kCornerMargin) {
+    s.corners_seen |= 1;
+  } else if (p.x <= kCornerMargin && p.y >= bottom) {
+    s.corners_seen |= 2;
+  } else if (p.x >= right && p.y <= kCornerMargin) {
+    s.corners_seen |= 4;
+  } else if (p.x >= right && p.y >= bottom) {
+    s.corners_seen |= 8;
+  }
+  if (s.corners_seen != kAllCorners) return;
+  s.corners_seen = 0;
+  auto answer =
+      ShowMessage(Sjis("[デバッグ機能]"), platform::MessageBoxKind::kYesNo,
+                  platform::MessageBoxIcon::kInformation, "%s",
+                  Sjis("マウスによる画面四隅への移動を検出しました。\n\n強制的に終了します。"
+                       "よろしいですか？")
+                      .c_str());
+  if (answer == platform::MessageBoxAnswer::kYes) Exec().quit = true;
+}
+
+// Past the last instruction of its script a task has nothing more to run: a task started by a
+// script ends, the system task ends the program normally.
+void RanOffTheEnd(ObjectNode* node, ScriptTask* task) {
+  if (task->system_task) {
+    Exec().quit = true;
+  } else {
+    EndTask(node);
+  }
+}
+
+// Runs the task's instructions until a handler yields or the quit flag is set. The program
+// counter is advanced before the call, so a handler that jumps simply stores the new value.
+template <bool kDeveloper>
+void DispatchLoop(ObjectNode* node, ScriptTask* task) {
+  ExecutionContext& exec = Exec();
+  for (;;) {
+    int32_t pc = task->pc;
+    if (static_cast<uint32_t>(pc) >= static_cast<uint32_t>(task->instruction_count)) {
+      RanOffTheEnd(node, task);
+      return;
+    }
+    exec.current_pc = pc;
+    exec.current_arg_count = task->arg_counts[pc];
+    task->pc = pc + 1;
+    int8_t result = task->handlers[HandlerTableSelector()][pc]();
+    exec.last_result = result;
+    if (exec.quit || result != 0) return;
+    if constexpr (kDeveloper) {
+      if (++State().instruction_counter % kBreakOutCheckInterval == 0) {
+        CheckBreakOut();
+        if (exec.quit) return;
+      }
+    }
+  }
+}
+
+// Counts the task's waits down; true while it is still waiting.
+bool StillWaiting(ScriptTask* task) {
+  if (task->wait_frames != 0) --task->wait_frames;
+  if (task->wait_until != 0) {
+    uint32_t now = platform::Get().TimeMs();
+    // The clock wraps; the signed distance tells whether the end time has come.
+    if (static_cast<int32_t>(now - task->wait_until) >= 0) task->wait_until = 0;
+  }
+  return task->wait_frames != 0 || task->wait_until != 0;
+}
+
+void RunTask(ObjectNode* node, ScriptTask* task) {
+  ExecutionContext& exec = Exec();
+  exec.running_task = task;
+  exec.running_node = node;
+  task->pass_stamp = exec.pass_counter;
+  if (task->message_reset_pending) {
+    task->message_reset_pending = 0;
+    // The message text buffers belong to the message commands, which are not built yet.
+  }
+  if (StillWaiting(task)) return;
+  exec.last_result = 0;
+  if (exec.quit) return;
+  if (State().developer_break_out) {
+    DispatchLoop<true>(node, task);
+  } else {
+    DispatchLoop<false>(node, task);
+  }
+}
+
+}  // namespace
+
+int RunTaskTree(ObjectNode* node) {
+  ExecutionContext& exec = Exec();
+  int64_t count = node->child_count;
+  for (int64_t i = count; i >= 1; --i) {
+    if (exec.quit) break;
+    ObjectNode* child = NthChild(node, i);
+    if (!child) continue;
+    if (exec.rerun_request == 0 && exec.resume_key != 0) {
+      if (child->order_key > exec.resume_key) continue;
+      exec.resume_key = 0;
+    }
+    ScriptTask* task = TaskOf(child);
+    if (!task || !task->enabled || !task->active) continue;
+    if (child->is_group) {
+      RunTaskTree(child);
+      continue;
+    }
+    RunTask(child, task);
+  }
+  return 0;
+}
+
+bool RunFrame() {
+  ExecutionContext& exec = Exec();
+  ObjectNode* root = TaskTreeRoot();
+  UpdatePauseState();
+  if (root) {
+    do {
+      exec.rerun_request = 0;
+      ++exec.pass_counter;
+      RunTaskTree(root);
+    } while (!exec.quit && exec.rerun_request != 0);
+  }
+  exec.running_task = nullptr;
+  exec.running_node = nullptr;
+  FreeEndedTasks();
+  return exec.quit;
+}
+
+void SetDeveloperBreakOut(bool on) {
+  State().developer_break_out = on;
+}
+void ResetDispatchState() {
+  bool on = State().developer_break_out;
+  State() = DispatchState{};
+  State().developer_break_out = on;
+}
+
+}  // namespace corvane::vm

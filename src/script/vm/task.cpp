@@ -1,0 +1,170 @@
+#include "script/vm/task.h"
+
+#include <new>
+#include <vector>
+
+#include "core/object_tree.h"
+#include "script/files/script_files.h"
+#include "script/files/script_program.h"
+#include "script/vm/error_report.h"
+
+namespace corvane::vm {
+namespace {
+
+const ScriptSource kLoadedScripts = {
+    script::LoadScript, script::Program, script::FindLabel, script::Label, script::ScriptName,
+};
+
+struct TaskTreeState {
+  const ScriptSource* source = &kLoadedScripts;
+  std::unique_ptr<ObjectNode, void (*)(ObjectNode*)> root{nullptr, DestroyNode};
+  std::string current_path;
+  std::vector<ObjectNode*> ended;  // unlinked, freed after the frame's passes
+};
+
+TaskTreeState& State() {
+  static TaskTreeState state;
+  return state;
+}
+
+// Deletes the task records of node and everything below it (the nodes stay).
+void DeleteRecords(ObjectNode* node) {
+  for (ObjectNode* child = node->first_child; child; child = child->next_sibling) {
+    DeleteRecords(child);
+  }
+  delete static_cast<ScriptTask*>(node->record);
+  node->record = nullptr;
+}
+
+template <typename Frame, size_t N>
+Frame& FrameAt(std::unique_ptr<Frame> (&stack)[N], int depth) {
+  auto& slot = stack[depth];
+  if (!slot) slot = std::make_unique<Frame>();
+  return *slot;
+}
+
+}  // namespace
+
+BlockFrame& ScriptTask::Block(int depth) {
+  return FrameAt(block_stack, depth);
+}
+LoopFrame& ScriptTask::Loop(int depth) {
+  return FrameAt(loop_stack, depth);
+}
+CallFrame& ScriptTask::Call(int depth) {
+  return FrameAt(call_stack, depth);
+}
+
+void SetScriptSource(const ScriptSource* source) {
+  State().source = source ? source : &kLoadedScripts;
+}
+const ScriptSource& Scripts() {
+  return *State().source;
+}
+
+ObjectNode* TaskTreeRoot() {
+  return State().root.get();
+}
+std::string& CurrentTaskPath() {
+  return State().current_path;
+}
+ScriptTask* TaskOf(const ObjectNode* node) {
+  return node ? static_cast<ScriptTask*>(node->record) : nullptr;
+}
+
+ObjectNode* CreateTask(std::string_view normalised_path, bool is_group, int64_t order_key) {
+  ObjectNode* root = TaskTreeRoot();
+  if (!root) return nullptr;
+  auto* task = new (std::nothrow) ScriptTask;
+  if (!task) {
+    ReportScriptError(100010);
+    return nullptr;
+  }
+  ObjectNode* node = CreateNode(root, normalised_path, is_group, order_key);
+  if (!node) {
+    delete task;
+    return nullptr;
+  }
+  node->record = task;
+  return node;
+}
+
+void EndTask(ObjectNode* node) {
+  if (!node || !node->parent) return;
+  RemoveNode(node);
+  State().ended.push_back(node);
+}
+
+void FreeEndedTasks() {
+  TaskTreeState& s = State();
+  for (ObjectNode* node : s.ended) {
+    DeleteRecords(node);
+    DestroyNode(node);
+  }
+  s.ended.clear();
+}
+
+bool SwitchScript(ScriptTask* task, int32_t script_number) {
+  const ScriptSource& source = Scripts();
+  if (!source.load(script_number)) return false;
+  script::ScriptProgram* program = source.program(script_number);
+  if (!program) return false;
+  task->handlers[0] = program->handler_pair[0];
+  task->handlers[1] = program->handler_pair[1];
+  task->descriptors = program->descriptors;
+  task->arg_counts = program->arg_counts;
+  task->arg_records = program->arg_records;
+  task->expression_data = program->expression_data;
+  task->line_numbers = program->line_numbers;
+  task->instruction_count = program->instruction_count;
+  task->script_number = uint16_t(script_number);
+  return true;
+}
+
+bool JumpToLabel(ScriptTask* task, int32_t label_index) {
+  const script::LabelRecord* label = Scripts().label(label_index);
+  if (!label) return false;
+  if (label->script != task->script_number || !task->handlers[1]) {
+    if (!SwitchScript(task, label->script)) return false;
+  }
+  task->pc = label->instruction;
+  task->block_depth = int8_t(label->block_depth);
+  task->loop_depth = int8_t(label->loop_depth);
+  return true;
+}
+
+int CreateTaskTreeNodes() {
+  TaskTreeState& s = State();
+  s.root.reset();
+  s.current_path.clear();
+  s.root = MakeRootNode();
+  s.root->record = new (std::nothrow) ScriptTask;
+  if (!s.root->record) {
+    ReportSystemError(100010);
+    return -1;
+  }
+  ObjectNode* group = CreateChild(s.root.get(), "", true, kDefaultTaskOrderKey);
+  if (!group) return -1;
+  group->record = new (std::nothrow) ScriptTask;
+  ObjectNode* system = CreateChild(s.root.get(), "SYSTEM", false, kDefaultTaskOrderKey);
+  if (!system) return -1;
+  auto* system_task = new (std::nothrow) ScriptTask;
+  if (!group->record || !system_task) {
+    delete system_task;
+    ReportSystemError(100010);
+    return -1;
+  }
+  system_task->system_task = 1;
+  system->record = system_task;
+  return 0;
+}
+
+void DestroyTaskTreeNodes() {
+  TaskTreeState& s = State();
+  FreeEndedTasks();
+  if (s.root) DeleteRecords(s.root.get());
+  s.root.reset();
+  s.current_path.clear();
+}
+
+}  // namespace corvane::vm
