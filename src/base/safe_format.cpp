@@ -14,28 +14,28 @@ bool IsLengthModifier(char c) {
          c == 'I';
 }
 
-// Formats one value with a spec of flags, width and precision through snprintf, with a
+// Formats one value with a conversion's flags, width and precision through snprintf, with a
 // conversion letter that matches the C++ type given.
 template <typename T>
-void AppendWith(std::string& out, const std::string& spec, const char* conv, T value) {
-  std::string fmt = "%" + spec + conv;
+void AppendWith(std::string& out, const std::string& flags_width, const char* conv, T value) {
+  std::string fmt = "%" + flags_width + conv;
   char buf[512];
   int n = std::snprintf(buf, sizeof buf, fmt.c_str(), value);
   if (n > 0) out.append(buf, static_cast<size_t>(n) < sizeof buf ? n : sizeof buf - 1);
 }
 
-void AppendText(std::string& out, const std::string& spec, std::string_view text) {
+void AppendText(std::string& out, const std::string& flags_width, std::string_view text) {
   // "%-10.3s": flags, width, precision. Precision cuts, width pads.
-  bool left = spec.find('-') != std::string::npos;
+  bool left = flags_width.find('-') != std::string::npos;
   size_t width = 0, precision = std::string::npos;
   size_t i = 0;
-  while (i < spec.size() && IsFlag(spec[i])) ++i;
-  while (i < spec.size() && spec[i] >= '0' && spec[i] <= '9') width = width * 10 + (spec[i++] - '0');
-  if (i < spec.size() && spec[i] == '.') {
+  while (i < flags_width.size() && IsFlag(flags_width[i])) ++i;
+  while (i < flags_width.size() && flags_width[i] >= '0' && flags_width[i] <= '9') width = width * 10 + (flags_width[i++] - '0');
+  if (i < flags_width.size() && flags_width[i] == '.') {
     precision = 0;
     ++i;
-    while (i < spec.size() && spec[i] >= '0' && spec[i] <= '9')
-      precision = precision * 10 + (spec[i++] - '0');
+    while (i < flags_width.size() && flags_width[i] >= '0' && flags_width[i] <= '9')
+      precision = precision * 10 + (flags_width[i++] - '0');
   }
   if (precision < text.size()) text = text.substr(0, precision);
   width = std::min<size_t>(width, 512);
@@ -44,7 +44,7 @@ void AppendText(std::string& out, const std::string& spec, std::string_view text
   if (left && width > text.size()) out.append(width - text.size(), ' ');
 }
 
-void AppendConversion(std::string& out, const std::string& spec, char conv, const FormatArg* arg) {
+void AppendConversion(std::string& out, const std::string& flags_width, char conv, const FormatArg* arg) {
   static const FormatArg kNoNumber(0);
   static const FormatArg kNoText("");
   if (!arg) arg = (conv == 's' || conv == 'c') ? &kNoText : &kNoNumber;
@@ -63,21 +63,21 @@ void AppendConversion(std::string& out, const std::string& spec, char conv, cons
                       : conv == 'x'              ? "llx"
                       : conv == 'X'              ? "llX"
                                                  : "llo";
-      AppendWith(out, spec, c, v);
+      AppendWith(out, flags_width, c, v);
       return;
     }
     case 'c': {
       char ch = arg->kind == FormatArg::Kind::kInt ? static_cast<char>(arg->integer)
                 : arg->kind == FormatArg::Kind::kText && !arg->text.empty() ? arg->text[0]
                                                                             : ' ';
-      AppendText(out, spec, std::string_view(&ch, 1));
+      AppendText(out, flags_width, std::string_view(&ch, 1));
       return;
     }
     case 's':
       if (arg->kind == FormatArg::Kind::kText) {
-        AppendText(out, spec, arg->text);
+        AppendText(out, flags_width, arg->text);
       } else if (arg->kind == FormatArg::Kind::kInt) {
-        AppendText(out, spec, std::to_string(arg->integer));
+        AppendText(out, flags_width, std::to_string(arg->integer));
       } else {
         AppendWith(out, "", "g", arg->real);
       }
@@ -87,7 +87,7 @@ void AppendConversion(std::string& out, const std::string& spec, char conv, cons
                  : arg->kind == FormatArg::Kind::kInt ? static_cast<double>(arg->integer)
                                                       : 0.0;
       char c[2] = {conv, 0};
-      AppendWith(out, spec, c, v);
+      AppendWith(out, flags_width, c, v);
       return;
     }
   }
@@ -123,23 +123,23 @@ std::string SafeFormat(std::string_view format, const FormatArg* args, size_t co
       ++i;
       continue;
     }
-    std::string spec;
-    while (i < format.size() && IsFlag(format[i])) spec.push_back(format[i++]);
+    std::string flags_width;
+    while (i < format.size() && IsFlag(format[i])) flags_width.push_back(format[i++]);
     for (int part = 0; part < 2; ++part) {
       if (part == 1) {
         if (i >= format.size() || format[i] != '.') break;
-        spec.push_back(format[i++]);
+        flags_width.push_back(format[i++]);
       }
       if (i < format.size() && format[i] == '*') {  // width or precision from an argument
         const FormatArg* a = next_arg < count ? &args[next_arg++] : nullptr;
         long long v = a && a->kind == FormatArg::Kind::kInt ? a->integer : 0;
         v = v < -512 ? -512 : v > 512 ? 512 : v;
-        spec += std::to_string(v);
+        flags_width += std::to_string(v);
         ++i;
       } else {
         size_t digits = 0;
         while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
-          if (++digits <= 3) spec.push_back(format[i]);
+          if (++digits <= 3) flags_width.push_back(format[i]);
           ++i;
         }
       }
@@ -167,7 +167,7 @@ std::string SafeFormat(std::string_view format, const FormatArg* args, size_t co
       out.append(format.substr(start - 1, i - start + 1));
       continue;
     }
-    AppendConversion(out, spec, conv, next_arg < count ? &args[next_arg++] : nullptr);
+    AppendConversion(out, flags_width, conv, next_arg < count ? &args[next_arg++] : nullptr);
   }
   if (max_bytes > 0) TruncateText(out, max_bytes - 1);
   return out;
