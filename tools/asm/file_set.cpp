@@ -52,7 +52,9 @@ std::string Cp932(const char* utf8) {
 }  // namespace
 
 void ScrambleKey(const std::string& title_word, uint8_t key[4]) {
-  uint32_t crc = Crc32(title_word.data(), title_word.size());
+  // The runtime holds the word as a game text (code page 932).
+  std::string word = platform::Utf8ToCp932Lossy(title_word);
+  uint32_t crc = Crc32(word.data(), word.size());
   for (int i = 0; i < 4; ++i) key[i] = uint8_t(crc >> (24 - 8 * i));
 }
 
