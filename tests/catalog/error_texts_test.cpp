@@ -5,7 +5,9 @@
 #include <set>
 #include <string>
 
+#include "base/diag.h"
 #include "script/files/command_catalog.h"
+#include "script/vm/error_report.h"
 
 namespace corvane::script {
 namespace {
@@ -32,8 +34,10 @@ const std::map<int32_t, std::string> kErrorArguments = {
     {108100, ""},    {108110, ""},     {108120, ""},       {108180, "s"},     {108200, ""},
     {108210, ""},    {108220, ""},     {108230, ""},       {110010, ""},      {110200, ""},
     {120010, ""},    {120020, ""},     {120110, ""},       {120120, ""},      {160010, ""},
-    {900000, ""},    {900020, ""},     {900030, ""},       {900040, "s"},     {900050, ""},
-    {900070, ""},    {901000, ""},     {901020, ""},       {901030, ""},      {901040, "s"},
+    {900000, ""},    {900031, ""},     {900032, ""},       {900033, ""},      {900034, ""},
+    {900035, ""},    {900036, ""},     {900090, "s"},      {104070, "ss"},    {900020, ""},
+    {900030, ""},    {900040, "s"},    {900050, ""},       {900070, ""},      {901000, ""},
+    {901020, ""},    {901030, ""},     {901040, "s"},
 };
 
 // The conversions of a text as a signature (s or d per conversion), or "!" plus the offending
@@ -83,6 +87,20 @@ TEST(ErrorTextCatalog, QuotedSystemTextsAreExact) {
   EXPECT_EQ(catalog[104100],
             "パックファイル中に破損ファイルが見つかりました。\n\nPacFile = %s\nFile = %s");
   EXPECT_EQ(catalog[901040], "[内部エラー]\n\nパックファイル[%s]が\nオープンできませんでした。");
+}
+
+// Texts the engine builds in win over the error-text file; the file's default must say the same.
+TEST(ErrorTextCatalog, AgreesWithTheBuiltInTexts) {
+  vm::SetErrorTexts({});
+  const std::string fallback = vm::ErrorTextFor(-1);
+  int builtin = 0;
+  for (const ErrorTextSpec& e : ErrorTextCatalog()) {
+    const std::string engine = vm::ErrorTextFor(e.id);
+    if (engine == fallback) continue;
+    ++builtin;
+    EXPECT_EQ(engine, Sjis(e.text)) << e.id;
+  }
+  EXPECT_GT(builtin, 10);
 }
 
 TEST(ErrnoTextCatalog, HasTheStandardTexts) {

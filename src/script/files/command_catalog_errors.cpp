@@ -11,9 +11,19 @@ const std::vector<ErrorTextSpec>& ErrorTextCatalog() {
   static const std::vector<ErrorTextSpec> texts = {
       // General.
       {100000,
-       "Corvane uses Ogg Vorbis (Xiph.Org Foundation), libpng and zlib under their own "
-       "licences."},
+       "This program uses the following open-source libraries:\n\n"
+       "Ogg Vorbis: Copyright (c) 2002-2020 Xiph.org Foundation (BSD licence)\n"
+       "libpng: Copyright (c) 1995-2023 The PNG Reference Library Authors (libpng licence)\n"
+       "zlib: Copyright (C) 1995-2022 Jean-loup Gailly and Mark Adler (zlib licence)\n"
+       "SDL2: Copyright (C) 1997-2023 Sam Lantinga (zlib licence)\n"
+       "snappy: Copyright 2011 Google Inc. (BSD licence)\n"
+       "libjpeg-turbo: Copyright (C) 2009-2023 D. R. Commander and others (IJG and BSD "
+       "licences)\n"
+       "libwebp: Copyright (c) 2010 Google Inc. (BSD licence)\n"
+       "libtheora: Copyright (C) 2002-2009 Xiph.org Foundation (BSD licence)\n"
+       "FreeType: Copyright (C) 1996-2023 David Turner, Robert Wilhelm, Werner Lemberg (FTL)"},
       {100010, "メモリ不足です。"},
+      {900090, "[%s] is not available yet in this version of Corvane."},  // command
       {900050, "[内部エラー]\n\nThe script uses a command number that has no command."},
 
       // Object names (layers, tasks, sounds, menus).
@@ -75,6 +85,13 @@ const std::vector<ErrorTextSpec>& ErrorTextCatalog() {
       {108230, "The referenced variable has another type."},
       {160010, "A text was used where a number is needed."},
       {900030, "[内部エラー]\n\nThe expression contains an unknown operation."},
+      // The evaluator's own limits.
+      {900031, "[内部エラー]\n\n式の計算スタックがあふれました。\n(1024 要素まで)"},
+      {900032, "[内部エラー]\n\n一つの式で扱える文字列は 1023 個までです。"},
+      {900033, "文字列が長すぎます。\n(4095 バイトまで)"},
+      {900034, "配列の添字の入れ子が深すぎます。\n(128 段まで)"},
+      {900035, "配列の添字が多すぎます。\n(8 個まで)"},
+      {900036, "[内部エラー]\n\n式のバイトコードが壊れています。"},
       {101450, "%s: %s needs a text that is not empty."},  // command, argument
       {120010, "The substring starts beyond the end of the text."},
       {120020, "The text is too short for the substring length."},
@@ -140,6 +157,8 @@ const std::vector<ErrorTextSpec>& ErrorTextCatalog() {
       {106010, "メモリ不足により\n[%s]ファイルを展開出来ませんでした。"},
       {900040, "[内部エラー]\n\nバッファ不足により\n[%s]ファイルを展開出来ませんでした。"},
       {901040, "[内部エラー]\n\nパックファイル[%s]が\nオープンできませんでした。"},
+      // file, what is wrong with it
+      {104070, "[%s]ファイルの内容が正しくありません。\n\n%s"},
       {105000, "The variable table file has the wrong version (555 is expected)."},
       {900070, "A declared variable number lies outside the variable table."},
       {901000, "The game title in the configuration is longer than 128 bytes."},
