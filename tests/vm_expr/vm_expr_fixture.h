@@ -57,6 +57,27 @@ class VmExprTest : public ::testing::Test {
     Exec().quit = false;
     UseLoadTimeOpcodes(false);
     SetReferenceOnly(false);
+    DeclareVariables();
+    SystemVariableHooks hooks;
+    hooks.read_text = [](int32_t n, int64_t e, std::string* out) {
+      if (n == kSysText && (e & 0xFF) != 0) *out = std::string(1, char(e & 0xFF));
+    };
+    hooks.read_integer = [](int32_t n, int64_t e) -> int64_t { return n == kSysInt ? 100 + e : 0; };
+    previous_hooks_ = SetSystemVariableHooks(hooks);
+  }
+
+  void TearDown() override {
+    SetSystemVariableHooks(previous_hooks_);
+    SetReferenceOnly(false);
+    UseLoadTimeOpcodes(false);
+    ResetVariableTable();
+    ResetErrorReporting();
+    Exec().quit = false;
+    platform::Install(nullptr);
+  }
+
+  // A fresh table with the fixture's variables.
+  static void DeclareVariables() {
     ASSERT_TRUE(AllocateVariableTable(2000));
     Declare(kInt, VarType::kInteger, {}, IntInit(5));
     Declare(kIntGrid, VarType::kInteger, {10, 20}, {});
@@ -75,22 +96,6 @@ class VmExprTest : public ::testing::Test {
     Declare(kSysText, VarType::kString, {1000}, {});
     Declare(kSysReal, VarType::kReal, {}, {});
     Declare(kSysInt, VarType::kInteger, {16}, {});
-    SystemVariableHooks hooks;
-    hooks.read_text = [](int32_t n, int64_t e, std::string* out) {
-      if (n == kSysText && (e & 0xFF) != 0) *out = std::string(1, char(e & 0xFF));
-    };
-    hooks.read_integer = [](int32_t n, int64_t e) -> int64_t { return n == kSysInt ? 100 + e : 0; };
-    previous_hooks_ = SetSystemVariableHooks(hooks);
-  }
-
-  void TearDown() override {
-    SetSystemVariableHooks(previous_hooks_);
-    SetReferenceOnly(false);
-    UseLoadTimeOpcodes(false);
-    ResetVariableTable();
-    ResetErrorReporting();
-    Exec().quit = false;
-    platform::Install(nullptr);
   }
 
   static void Declare(int n, VarType type, std::initializer_list<int32_t> dims,

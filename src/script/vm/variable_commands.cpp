@@ -8,6 +8,7 @@
 #include "script/vm/argument_access.h"
 #include "script/vm/error_report.h"
 #include "script/vm/evaluator.h"
+#include "script/vm/execution_context.h"
 #include "script/vm/system_variable_hooks.h"
 #include "script/vm/variable_store.h"
 
@@ -29,6 +30,13 @@ enum LetOperator : int32_t {
   kOr = 7,
   kXor = 8,
 };
+
+// Record p of the running instruction as a deferred expression; none when the instruction has
+// fewer records (the slot would still hold an earlier instruction's argument).
+DeferredExpression Record(int position) {
+  if (position > Exec().current_arg_count) return {};
+  return Deferred(position);
+}
 
 // The value record's text, "" when the expression left a number.
 std::string_view EvalText(int32_t selector, const DeferredExpression& value) {
@@ -180,8 +188,8 @@ int8_t AssignSystemVariable(int32_t number, int64_t element, int32_t op,
 // only), record 2 gives every element's initial value.
 int8_t DeclareFromRecords(int command, VarType type) {
   if (FetchArguments(command) != 0) return -1;
-  const DeferredExpression target = Deferred(1);
-  const DeferredExpression value = Deferred(2);
+  const DeferredExpression target = Record(1);
+  const DeferredExpression value = Record(2);
   if (target.expr == nullptr) return 0;
   SetReferenceOnly(true);
   EvalIntegerIntArith(target.expr, target.length);
@@ -261,8 +269,8 @@ void ApplyRealOperator(int32_t number, int64_t element, int32_t op, double value
 
 int8_t CmdLet() {
   if (FetchArguments(kCommandLet) != 0) return -1;
-  const DeferredExpression target = Deferred(1);
-  const DeferredExpression value = Deferred(2);
+  const DeferredExpression target = Record(1);
+  const DeferredExpression value = Record(2);
   if (target.expr == nullptr) return 0;
   const int32_t op = Operator(1);
   EvalIntegerBySelector(target.selector, target.expr, target.length);
