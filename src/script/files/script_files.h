@@ -13,7 +13,7 @@ namespace corvane::script {
 
 // --- Configuration (qvbin\qvcfg.qbn) ---------------------------------------------------------
 struct GameConfig {
-  int32_t screen_width = 0;   // logical size of the main window; the desktop's when both are 0
+  int32_t screen_width = 0;  // logical size of the main window; the desktop's when both are 0
   int32_t screen_height = 0;
   bool show_window_after_first_frame = false;
   uint8_t image_extension_order[8] = {};
@@ -34,15 +34,17 @@ int LoadConfiguration();
 
 // Steps 2-8 of the start-up order: error texts, command definitions (which builds the command
 // table), version and variable table, script list, declarations (applying the global ones),
-// labels, then loads the script of "SYSTEM_START". 0 or -1 after the error was reported.
+// labels, then loads the script of "SYSTEM_START" (108180 when there is no such label). The
+// unscrambling key comes from the title word in effect (build_words.h). 0 or -1 after the error
+// was reported. A file whose structure does not hold together reports 104070 naming the file.
 int LoadScriptFiles();
 
 // --- Script list (qvbin\qvt_list.qbn) --------------------------------------------------------
 int32_t ScriptCount();
-std::string_view ScriptName(int32_t number);  // "" for an unknown number
-int32_t ScriptValue(int32_t position);        // per-entry value, by entry position
+std::string_view ScriptName(int32_t number);      // "" for an unknown number
+int32_t ScriptValue(int32_t position);            // per-entry value, by entry position
 int32_t FindScriptByName(std::string_view name);  // -1 when no script has that name
-uint32_t BuildValue();                             // the build value of qvbin\qvt.qbn
+uint32_t BuildValue();                            // the build value of qvbin\qvt.qbn
 
 // --- Labels (qvbin\qvl.qbn) ------------------------------------------------------------------
 struct LabelRecord {
@@ -58,8 +60,10 @@ const LabelRecord* Label(int32_t index);   // nullptr outside the table
 int32_t LabelCount();
 
 // --- Scripts (qvbin\qvtNNNNN.qbn) ------------------------------------------------------------
-// Loads script n on first use (idempotent). Returns true when it is loaded; false after the
-// lookup outcome (104060, 104010, 901040) or a malformed-file error was reported.
+// Loads script n on first use (idempotent) and then applies its script-local declarations.
+// Returns true when it is loaded; false after the lookup outcome (104060, 104010, 901040; 104060
+// also for a number outside the script list), a malformed-file error (104070) or a declaration
+// error was reported. Script numbers run from 0 to ScriptCount() inclusive.
 bool LoadScript(int32_t number);
 // The loaded program, or nullptr when n is outside the table or not loaded.
 ScriptProgram* Program(int32_t number);

@@ -1,5 +1,6 @@
 // A loaded compiled script: its instructions bound to command handlers (threaded code), their
 // argument records and expression bytes used in place inside the file image, and line numbers.
+// The argument records start 32 + 4 x N bytes into the image, so they are 4-byte aligned.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -11,10 +12,10 @@ namespace corvane::script {
 
 // One argument of one instruction, 12 bytes in the file, used in place.
 struct ArgRecord {
-  uint8_t arg_id;       // which argument definition of the command this record supplies
+  uint8_t arg_id;  // which argument definition of the command this record supplies
   uint8_t unused;
-  uint8_t selector;     // 1 int, 2 real, 3 text with int arithmetic, 4 text with real arithmetic
-  uint8_t op;           // 0 "=", 1 "+=", 2 "-=", 3 "*=", 4 "/=", LET also 5 "%=" 6 "&=" 7 "|=" 8 "^="
+  uint8_t selector;  // 1 int, 2 real, 3 text with int arithmetic, 4 text with real arithmetic
+  uint8_t op;        // 0 "=", 1 "+=", 2 "-=", 3 "*=", 4 "/=", LET also 5 "%=" 6 "&=" 7 "|=" 8 "^="
   uint32_t expr_length;  // also a jump target (IF/ELSEIF/LOOP) or a resolved GOTO label
   uint32_t expr_offset;  // from the start of the expression section
 
@@ -41,7 +42,7 @@ struct ScriptProgram {
   const uint8_t* arg_counts = nullptr;
   ArgRecord* const* arg_records = nullptr;  // instruction i's first record
   const uint8_t* expression_data = nullptr;
-  const int32_t* line_numbers = nullptr;
+  const int32_t* line_numbers = nullptr;  // a copy: the section need not be 4-byte aligned
 
   uint32_t expression_size = 0;  // S3: every record's offset + length lies inside it
 
@@ -51,6 +52,7 @@ struct ScriptProgram {
   std::vector<uint16_t> descriptor_store;
   std::vector<uint8_t> arg_count_store;
   std::vector<ArgRecord*> arg_record_store;
+  std::vector<int32_t> line_number_store;
 };
 
 }  // namespace corvane::script
