@@ -168,14 +168,15 @@ struct ExpectedArg {
 // Spot checks of arguments whose ids, kinds and ranges the handlers rely on.
 TEST(CommandCatalog, SpotChecks) {
   const ExpectedArg cases[] = {
-      {53, 0, "VAR", 2, 0},    {53, 1, "VALUE", 2, 0},  {43, 0, "LABEL", 1, 0},
-      {43, 1, "INT1", 0, 0},   {43, 16, "INT16", 0, 0}, {43, 17, "REAL1", 2, 0},
-      {43, 33, "STR1", 1, 0},  {43, 48, "STR16", 1, 0}, {79, 0, "INT1", 0, 0},
-      {79, 16, "REAL1", 2, 0}, {79, 47, "STR16", 1, 0}, {95, 0, "NAME", 1, 0},
-      {95, 3, "ORDER", 0, 0},  {95, 4, "INT1", 0, 0},   {95, 23, "REAL10", 0, 0},
-      {95, 34, "LABEL", 1, 0}, {95, 35, "STATE", 1, 0}, {95, 37, "NOW", 0, 0},
-      {44, 1, "NEXT", 3, 0},   {55, 0, "COUNT", 0, 0},  {60, 1, "X", 2, 0},
-      {108, 0, "TEXT", 2, 0},  {14, 3, "CMD1", 0, 0},
+      {53, 0, "VAR", 2, 0},       {53, 1, "VALUE", 2, 0},  {43, 0, "LABEL", 1, 0},
+      {43, 1, "INT1", 0, 0},      {43, 16, "INT16", 0, 0}, {43, 17, "REAL1", 2, 0},
+      {43, 33, "STR1", 1, 0},     {43, 48, "STR16", 1, 0}, {79, 0, "INT1", 0, 0},
+      {79, 16, "REAL1", 2, 0},    {79, 47, "STR16", 1, 0}, {95, 0, "NAME", 1, 0},
+      {95, 3, "ORDER", 0, 0},     {95, 4, "INT1", 0, 0},   {95, 23, "REAL10", 0, 0},
+      {95, 34, "LABEL", 1, 0},    {95, 35, "STATE", 1, 0}, {95, 37, "NOW", 0, 0},
+      {44, 1, "NEXT", 3, 0},      {55, 0, "COUNT", 0, 0},  {60, 1, "X", 2, 0},
+      {108, 0, "TEXT", 2, 0},     {14, 3, "CG", 0, 0},     {14, 18, "CMD16", 0, 0},
+      {14, 99, "TASKINFO", 0, 0},
   };
   const auto& catalog = CommandCatalog();
   for (const ExpectedArg& c : cases) {
@@ -190,6 +191,19 @@ TEST(CommandCatalog, SpotChecks) {
   EXPECT_EQ(catalog[43].args.size(), 49u);
   EXPECT_EQ(catalog[79].args.size(), 48u);
   EXPECT_EQ(catalog[14].args.size(), 100u);
+}
+
+TEST(CommandCatalog, LooksUpNamesInEitherCase) {
+  EXPECT_EQ(FindCommandNumber("LET"), 53);
+  EXPECT_EQ(FindCommandNumber("taskStart"), 95);
+  EXPECT_EQ(FindCommandNumber(""), -1);  // unbound slots have no name to find
+  EXPECT_EQ(FindCommandNumber("LETS"), -1);
+  ASSERT_NE(FindArgument(95, "label"), nullptr);
+  EXPECT_EQ(FindArgument(95, "label")->id, 34);
+  EXPECT_EQ(FindArgument(95, "UNUSED24"), nullptr);  // reserved ids are not keywords
+  EXPECT_EQ(FindArgument(121, "NAME"), nullptr);
+  EXPECT_STREQ(CheckCodeRange(12), "0..256");
+  EXPECT_STREQ(CheckCodeRange(0), "");
 }
 
 }  // namespace

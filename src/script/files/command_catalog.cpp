@@ -49,6 +49,74 @@ void Define(Table& table, int number, const char* name, std::vector<Arg> args) {
 
 }  // namespace catalog
 
+namespace {
+
+bool SameKeyword(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsUnusedArgument(const ArgumentSpec& arg) {
+  return arg.value_kind == catalog::kNone && std::string_view(arg.name).starts_with("UNUSED");
+}
+
+int FindCommandNumber(std::string_view name) {
+  if (name.empty()) return -1;
+  for (const CommandSpec& command : CommandCatalog()) {
+    if (SameKeyword(command.name, name)) return command.number;
+  }
+  return -1;
+}
+
+const ArgumentSpec* FindArgument(int number, std::string_view keyword) {
+  if (number < 0 || number >= static_cast<int>(CommandCatalog().size())) return nullptr;
+  for (const ArgumentSpec& arg : CommandCatalog()[static_cast<size_t>(number)].args) {
+    if (!IsUnusedArgument(arg) && SameKeyword(arg.name, keyword)) return &arg;
+  }
+  return nullptr;
+}
+
+const char* CheckCodeRange(uint8_t check_code) {
+  static const char* const kRanges[29] = {
+      "",
+      ">= 0",
+      ">= 1",
+      "0..1",
+      "0..2",
+      "0..3",
+      "1..3",
+      "0..4",
+      "0..8",
+      "1..8",
+      "0..15",
+      "0..18",
+      "0..256",
+      "1..256",
+      "0..512",
+      "0..1024",
+      "1..1024",
+      "128..1024",
+      "0..2048",
+      "1..2048",
+      "0..8192",
+      "1..8192",
+      "16..8192",
+      "128..8192",
+      "colour or -1",
+      "colour",
+      "0..screen width - 1",
+      "0..screen height - 1",
+      "0..3",
+  };
+  return check_code < 29 ? kRanges[check_code] : "";
+}
+
 const std::array<CommandSpec, 121>& CommandCatalog() {
   static const catalog::Table table = [] {
     catalog::Table t;
@@ -56,6 +124,7 @@ const std::array<CommandSpec, 121>& CommandCatalog() {
     catalog::DefineVmCommands(t);
     catalog::DefineMediaCommands(t);
     catalog::DefineSystemCommands(t);
+    catalog::DefineErrorMode(t);
     return t;
   }();
   return table;

@@ -5,15 +5,16 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace corvane::script {
 
 struct ArgumentSpec {
-  const char* name;      // the keyword authors write
-  uint8_t id;            // argument id within the command
-  uint8_t value_kind;    // 0 numeric, 1 string, 2 deferred, 3 nothing fetched
-  uint8_t check_code;    // 0..28
+  const char* name;    // the keyword authors write
+  uint8_t id;          // argument id within the command
+  uint8_t value_kind;  // 0 numeric, 1 string, 2 deferred, 3 nothing fetched
+  uint8_t check_code;  // 0..28
 };
 
 struct CommandSpec {
@@ -24,6 +25,15 @@ struct CommandSpec {
 
 // Indexed by command number.
 const std::array<CommandSpec, 121>& CommandCatalog();
+
+// An id no handler reads, defined only so that ids stay positions (keyword UNUSED<id>).
+bool IsUnusedArgument(const ArgumentSpec& arg);
+// The number of the command with this name (ASCII letters in either case), or -1.
+int FindCommandNumber(std::string_view name);
+// The argument of command `number` whose keyword is `keyword` (either case), or nullptr.
+const ArgumentSpec* FindArgument(int number, std::string_view keyword);
+// The values a check code accepts, for people: "0..256", "colour or -1"; "" for code 0.
+const char* CheckCodeRange(uint8_t check_code);
 
 struct ErrorTextSpec {
   int32_t id;

@@ -41,5 +41,6 @@ std::vector<Arg> Join(std::initializer_list<std::vector<Arg>> parts);
 void DefineVmCommands(Table& table);
 void DefineMediaCommands(Table& table);
 void DefineSystemCommands(Table& table);
+void DefineErrorMode(Table& table);  // after all the others: it names them
 
 }  // namespace corvane::script::catalog

@@ -38,10 +38,6 @@ void DefineVariableCommands(Table& t) {
 // Jump targets live in the length field of their records and are never evaluated.
 void DefineControlFlow(Table& t) {
   Define(t, 13, "EXIT", {{0, "RESTART", kNum}});
-  // ERRORMODE id k sets the error switch of command k - 2; its keyword is CMD<k - 2>.
-  std::vector<Arg> switches;
-  for (int id = 3; id <= 99; ++id) switches.push_back({id, Intern("CMD", id - 2), kNum});
-  Define(t, 14, "ERRORMODE", switches);
   Define(t, 42, "GOTO", {{0, "LABEL", kStr}});
   Define(t, 43, "GOSUB",
          Join({{{0, "LABEL", kStr}},
@@ -146,6 +142,17 @@ void DefineTaskCommands(Table& t) {
 }
 
 }  // namespace
+
+// ERRORMODE id k sets the error switch of command k - 2; its keyword is that command's name
+// (CMD<n> for an unbound number), so it is defined once every other command has its name.
+void DefineErrorMode(Table& t) {
+  std::vector<Arg> switches;
+  for (int id = 3; id <= 99; ++id) {
+    const char* target = t[static_cast<size_t>(id - 2)].name;
+    switches.push_back({id, target[0] != '\0' ? target : Intern("CMD", id - 2), kNum});
+  }
+  Define(t, 14, "ERRORMODE", switches);
+}
 
 void DefineVmCommands(Table& t) {
   DefineNoOps(t);
