@@ -93,7 +93,8 @@ bool AssembleToFolder(const ProjectSettings& project, const std::vector<SourceFi
   }
   fs::path settings = fs::path(game_dir) / kGameSettingsFileName;
   if (project.title_word != kDefaultTitleWord) {
-    std::string text = "title_word = " + project.title_word + "\n";
+    // Quoted, so that spaces at the ends of the word survive.
+    std::string text = "title_word = \"" + project.title_word + "\"\n";
     if (!WriteBytes(settings, text.data(), text.size())) {
       *error = settings.string() + ": cannot be written";
       return false;

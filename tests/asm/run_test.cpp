@@ -1,0 +1,90 @@
+// Assembled programs run by the real VM: the lowered structures jump where the source says.
+#include <gtest/gtest.h>
+
+#include "core/program.h"
+#include "platform/headless/headless_platform.h"
+#include "script/files/build_words.h"
+#include "script/files/script_files.h"
+#include "script/vm/error_report.h"
+#include "script/vm/variables.h"
+#include "support/assemble.h"
+
+namespace corvane::assembler::test {
+namespace {
+
+class AssembledRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    script::ResetScriptFiles();
+    script::ResetBuildWords();
+    vm::ResetErrorReporting();
+    platform_.settings().quiet = true;
+  }
+  void TearDown() override {
+    script::ResetScriptFiles();
+    vm::ResetErrorReporting();
+  }
+
+  // Assembles (a source text or folder) and runs it headless for at most `frames` frames.
+  void Run(const std::string& name, const std::string& source, int64_t frames = 100) {
+    const std::string dir = testing::FreshGameDir("asm_" + name);
+    std::string error;
+    ASSERT_TRUE(testing::AssembleProject(source, dir, &error)) << error;
+    core::RunOptions options;
+    options.game_folder = dir;
+    options.executable_path = "corvane";
+    options.arguments = {"corvane", "--headless", dir};
+    options.take_instance_locks = false;
+    options.max_frames = frames;
+    core::RunProgram(platform_, options);
+    EXPECT_FALSE(vm::AnyErrorReported()) << name;
+  }
+
+  platform::HeadlessPlatform platform_;
+};
+
+// Each program leaves its answer in `out` (variable 1000).
+TEST_F(AssembledRun, StructuredControlFlowTakesTheWrittenPaths) {
+  struct Case {
+    const char* name;
+    const char* body;
+    int64_t out;
+  } cases[] = {
+      {"if_true", "IF 1\n out = 1\nELSE\n out = 2\nIFEND", 1},
+      {"if_else", "IF 0\n out = 1\nELSE\n out = 2\nIFEND", 2},
+      {"elseif_chain",
+       "x = 3\nIF x == 1\n out = 10\nELSEIF x == 2\n out = 20\nELSEIF x == 3\n out = 30\n"
+       "ELSE\n out = 40\nIFEND",
+       30},
+      {"elseif_none", "IF 0\n out = 1\nELSEIF 0\n out = 2\nIFEND\nout += 5", 5},
+      {"nested_if", "IF 1\n IF 0\n  out = 1\n ELSE\n  out = 2\n IFEND\n out *= 10\nIFEND", 20},
+      {"loop_count", "LOOP 4\n out += 1\nLOOPEND", 4},
+      {"loop_zero", "LOOP 0\n out += 1\nLOOPEND\nout += 100", 100},
+      {"loop_break", "LOOP\n out += 1\n IF out == 6\n  LOOPBREAK\n IFEND\nLOOPEND", 6},
+      {"nested_loops", "LOOP 3\n LOOP 4\n  out += 1\n LOOPEND\nLOOPEND", 12},
+      {"while", "x = 1\nWHILE x < 100\n x *= 2\nWEND\nout = x", 128},
+      {"gosub", "GOSUB *twice\nGOSUB *twice\nout += 1\nEXIT\n*twice\nout += 10\nRETURN", 21},
+      {"goto_label", "GOTO *skip\nout = 1\n*skip\nout += 7", 7},
+      {"real_math", "r = 7.5\nr /= 2\nout = r * 4", 15},
+      {"strings", "t = \"ab\"\nt += \"cd\"\nIF t == \"abcd\"\n out = 1\nIFEND", 1},
+      {"arrays", "g[1, 2] = 5\ng[2, 3] = g[1, 2] * 3\nout = g[2, 3] + g[0, 0]", 15},
+  };
+  for (const auto& c : cases) {
+    std::string source =
+        "global int out = 0\nglobal int x\nglobal real r\nglobal str t\nglobal int g[3, 4]\n"
+        "*SYSTEM_START\n" +
+        std::string(c.body) + "\nEXIT\n";
+    Run(c.name, source);
+    EXPECT_EQ(vm::GetIntegerElement(1000, 0), c.out) << c.name << ":\n" << c.body;
+  }
+}
+
+TEST_F(AssembledRun, TheDemoGameFindsItsPrimesAndEndsAfterFiveSeconds) {
+  Run("demo", std::string(CORVANE_SOURCE_DIR) + "/games/demo", 1000);
+  EXPECT_EQ(vm::GetIntegerElement(1000, 31), 131);  // the 32nd prime
+  EXPECT_EQ(vm::GetIntegerElement(1001, 0), 32);
+  EXPECT_NEAR(platform_.TimeMs(), 5000, 100);
+}
+
+}  // namespace
+}  // namespace corvane::assembler::test
