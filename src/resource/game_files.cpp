@@ -88,6 +88,39 @@ std::string FindLooseFile(std::string_view name) {
   return path;
 }
 
+std::string HostPathInGameFolder(std::string_view name) {
+  if (!name.empty() && (name[0] == '\\' || name[0] == '/')) return "";
+  if (name.size() >= 2 && name[1] == ':') return "";
+  std::string path = S().folder.empty() ? "." : S().folder;
+  bool listed = true;  // every component so far exists, so the next one can be matched
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t slash = FindSingleByte(name, '\\', start);
+    size_t alt = FindSingleByte(name, '/', start);
+    if (alt < slash) slash = alt;
+    if (slash == std::string_view::npos) slash = name.size();
+    std::string_view component = name.substr(start, slash - start);
+    start = slash + 1;
+    if (component.empty() || component == ".") continue;
+    if (component == "..") return "";
+    std::string utf8;
+    if (!platform::Cp932ToUtf8(component, &utf8) || utf8.find(':') != std::string::npos) {
+      return "";
+    }
+    if (listed) {
+      const auto& listing = Listing(path);
+      auto it = listing.find(LowerUtf8Ascii(utf8));
+      if (it != listing.end()) {
+        utf8 = it->second;
+      } else {
+        listed = false;
+      }
+    }
+    path = platform::JoinPath(path, utf8);
+  }
+  return path;
+}
+
 ReadOutcome ReadGameFile(std::string_view name, std::vector<uint8_t>* out) {
   FileRequest request;
   int found = FindFile(&request, name, false);

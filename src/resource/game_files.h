@@ -30,6 +30,12 @@ bool ReadGameFileOrReport(std::string_view name, std::vector<uint8_t>* out);
 // A name never leaves the game folder: ".." components, absolute paths and drive letters fail.
 std::string FindLooseFile(std::string_view name);
 
+// The host path a name addresses inside the game folder, for files the engine creates, copies or
+// deletes: existing components are matched without case, new ones are converted from code page
+// 932. "" for a name that would leave the game folder (absolute, a drive, "..") or has no UTF-8
+// form.
+std::string HostPathInGameFolder(std::string_view name);
+
 // Forgets the cached folder listings (after the engine itself created or deleted files).
 void InvalidateFolderListings();
 
