@@ -33,14 +33,25 @@ inline std::string Token(char op, const void* operand, uint16_t length) {
   std::string t(1, op);
   t.push_back(char(length & 0xFF));
   t.push_back(char(length >> 8));
-  t.append(static_cast<const char*>(operand), length);
+  if (length) t.append(static_cast<const char*>(operand), length);
   return t;
 }
 inline std::string IntExpr(int64_t v) {
   return Token('L', &v, 8);
 }
+inline std::string RealExpr(double v) {
+  return Token('F', &v, 8);
+}
 inline std::string TextExpr(const std::string& text) {
   return Token('M', ("\"" + text + "\"").data(), uint16_t(text.size() + 2));
+}
+inline std::string OpExpr(char op) {
+  return Token(op, nullptr, 0);
+}
+// Element 0 of a variable (kind 0: its value).
+inline std::string VarExpr(uint16_t number) {
+  uint8_t operand[3] = {0, uint8_t(number & 0xFF), uint8_t(number >> 8)};
+  return Token('H', operand, 3);
 }
 
 struct ArgSpec {
@@ -55,6 +66,9 @@ inline ArgSpec Num(uint8_t id, int64_t v) {
 }
 inline ArgSpec Str(uint8_t id, const std::string& text) {
   return {id, TextExpr(text), 3, 0, -1};
+}
+inline ArgSpec Real(uint8_t id, double v) {
+  return {id, RealExpr(v), 2, 0, -1};
 }
 inline ArgSpec Raw(uint8_t id, uint32_t length_field) {
   return {id, "", 0, 0, length_field};
@@ -249,6 +263,11 @@ class VmTest : public ::testing::Test {
     ResetDispatchState();
     SetDeveloperBreakOut(false);
     ResetCommandErrorSwitches();
+    std::vector<std::pair<ErrorId, std::string>> texts;
+    for (const script::ErrorTextSpec& t : script::ErrorTextCatalog()) {
+      texts.emplace_back(t.id, Sjis(t.text));
+    }
+    SetErrorTexts(std::move(texts));
     TestScripts::Current() = &scripts_;
     static const ScriptSource source = {TestScripts::Load, TestScripts::Program,
                                         TestScripts::FindLabel, TestScripts::Label,
