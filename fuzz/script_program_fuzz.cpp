@@ -1,0 +1,82 @@
+// The compiled script loader: the section and record checks, handler binding and the load-time
+// label resolution. Inputs are unscrambled (a zero key), so that mutations reach the fields.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/headless/headless_platform.h"
+#include "script/files/command_catalog.h"
+#include "script/files/command_defs.h"
+#include "script/files/script_file_formats.h"
+
+namespace {
+
+using namespace corvane;
+using namespace corvane::script;
+
+void InstallCatalogDefinitions() {
+  CommandDefinitionSet set;
+  for (const CommandSpec& spec : CommandCatalog()) {
+    CommandDefinition def;
+    def.name = spec.name;
+    for (const ArgumentSpec& arg : spec.args) {
+      def.arg_names.push_back(arg.name);
+      def.value_kinds.push_back(arg.value_kind);
+      def.check_codes.push_back(arg.check_code);
+    }
+    set.commands.push_back(std::move(def));
+  }
+  set.errno_texts.assign(kErrnoTextCount, "");
+  InstallCommandDefinitions(std::move(set));
+}
+
+void SetUpOnce() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  platform::HeadlessPlatform::Settings settings;
+  settings.quiet = true;
+  static platform::HeadlessPlatform headless(settings);
+  platform::Install(&headless);
+  InstallCatalogDefinitions();
+}
+
+int32_t FindFixedLabel(std::string_view name) {
+  if (name == "start") return 1;
+  if (name == "far") return 70000;
+  return -1;
+}
+
+// What the evaluator and argument access rely on after a successful load.
+void CheckLoadedProgram(const ScriptProgram& p) {
+  for (int32_t i = 0; i < p.instruction_count; ++i) {
+    uint8_t command = p.image[32 + 4 * size_t(i)];
+    if (command > 120 || !p.handler_pair[0][i]) __builtin_trap();
+    for (uint32_t k = 0; k < p.arg_counts[i]; ++k) {
+      const ArgRecord& r = p.arg_records[i][k];
+      uint32_t position = k + 1;
+      bool jump_record = (command == 44 || command == 11 || command == 55) &&
+                         (position == 2 || position == 3) &&
+                         ArgumentValueKind(command, r.arg_id) > 2;
+      bool message_numbers = command == 81 && position == 1;
+      if (jump_record || message_numbers) continue;
+      if (uint64_t(r.expr_offset) + r.expr_length > p.expression_size) __builtin_trap();
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  SetUpOnce();
+  ScriptProgram program;
+  FileCheck check =
+      ParseScriptProgram(std::vector<uint8_t>(data, data + size), ScrambleKey{}, &program);
+  if (!check.ok()) {
+    if (check.detail.empty()) __builtin_trap();
+    return 0;
+  }
+  CheckLoadedProgram(program);
+  ResolveConstantLabels(&program, &FindFixedLabel);
+  return 0;
+}

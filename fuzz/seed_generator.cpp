@@ -1,0 +1,126 @@
+// Writes the seed corpora of the fuzz targets: a few small valid files of each kind, built with
+// the tests' compiled-file writer. Usage: fuzz_seed_generator CORPUS_ROOT (normally fuzz/corpus).
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "script/files/command_catalog.h"
+#include "script_files/compiled_file_writer.h"
+
+namespace {
+
+using namespace corvane::script;
+using namespace corvane::script::testing;
+
+std::filesystem::path g_root;
+
+void Write(const std::string& target, const std::string& name, const std::vector<uint8_t>& data) {
+  std::filesystem::path folder = g_root / target;
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+}
+
+// A valid file and a copy cut in half, so that the replay also walks an error path.
+void WriteWithCut(const std::string& target, const std::string& name,
+                  const std::vector<uint8_t>& data) {
+  Write(target, name + ".bin", data);
+  Write(target, name + "_cut.bin",
+        std::vector<uint8_t>(data.begin(), data.begin() + data.size() / 2));
+}
+
+void WriteText(const std::string& target, const std::string& name, const std::string& text) {
+  Write(target, name, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<CommandDef> CatalogDefinitions() {
+  std::vector<CommandDef> defs;
+  for (const CommandSpec& spec : CommandCatalog()) {
+    CommandDef def{spec.name};
+    for (const ArgumentSpec& a : spec.args)
+      def.args.push_back({a.name, a.value_kind, a.check_code});
+    defs.push_back(def);
+  }
+  return defs;
+}
+
+void CommandDefinitions() {
+  Write("command_defs", "catalog.bin", CommandDefinitionFile(CatalogDefinitions()));
+  WriteWithCut("command_defs", "small",
+               CommandDefinitionFile({{"NOP"}, {"CG", {{"NAME", 1, 0}, {"X", 0, 26}}}}));
+  Write("command_defs", "empty.bin", CommandDefinitionFile({}));
+}
+
+void SmallFiles() {
+  WriteWithCut("configuration", "640x480", ConfigurationFile(ConfigSpec{}));
+  ConfigSpec desktop;
+  desktop.width = desktop.height = 0;
+  desktop.title = "";
+  desktop.developer_mode = 1;
+  Write("configuration", "desktop.bin", ConfigurationFile(desktop));
+
+  WriteWithCut("error_texts", "two", ErrorTextFile({{105000, "version %d"}, {901030, "list"}}));
+  Write("error_texts", "empty.bin", ErrorTextFile({}));
+
+  WriteWithCut("version", "555", VersionFile(555, 1999, 3));
+  Write("version", "554.bin", VersionFile(554, 1999, 3));
+
+  WriteWithCut("script_list", "three",
+               ScriptListFile({{0, "main.qvs", 1}, {2, "sub.qvs", 2}, {1, "title.qvs", 3}}));
+
+  WriteWithCut(
+      "declarations", "all_types",
+      DeclarationFile({DeclSpec{1, 0, 1000, 1, {}, 5}, DeclSpec{2, 1, 1001, 2, {2, 3}, 0, 1.5},
+                       DeclSpec{3, 0, 1002, 3, {4}, 0, 0, TextLiteral("text")}}));
+
+  std::vector<LabelSpec> labels;
+  for (int i = 0; i < 20; ++i) labels.push_back({"L" + std::to_string(i), i, uint16_t(i % 2)});
+  labels.push_back({"SYSTEM_START", 0, 0});
+  WriteWithCut("labels", "twenty_one", LabelFile(labels));
+  Write("labels", "empty.bin", LabelFile({}));
+
+  WriteText("game_settings", "full.ini",
+            "# Corvane game settings\ntitle_word = dunmarsh\nbrand_word = VORALE\n");
+  WriteText("game_settings", "crlf.ini", "\xEF\xBB\xBFtitle_word=\"a b\"\r\n; c\r\nother = 1\r\n");
+}
+
+// Scripts are written unscrambled: the fuzz target loads them with a zero key.
+void Scripts() {
+  const ScrambleKey zero = {};
+  RecordSpec cond{0, 1, 0, IntLiteral(1)};
+  RecordSpec next{1, 0, 0, {}, true, 0};
+  RecordSpec end{2, 0, 0, {}, true, 4};
+  RecordSpec label{0, 3, 0, TextLiteral("start")};
+  RecordSpec variable_label{0, 3, 0, Concat(TextLiteral("st"), VariableToken(1000))};
+  RecordSpec count{0, 1, 0, IntLiteral(3)};
+  RecordSpec loop_end{1, 0, 0, {}, true, 7};
+  RecordSpec message{0, 0, 0, {}, true, 0x00010002};
+  WriteWithCut("script_program", "control_flow",
+               ScriptFile({{44, {cond, next, end}, 0, 1},
+                           {42, {label}, 0, 2},
+                           {45, {}, 0, 3},
+                           {48, {}, 0, 4},
+                           {43, {label}, 0x0001, 5},
+                           {42, {variable_label}, 0, 6},
+                           {55, {count, loop_end}, 0, 7},
+                           {58, {}, 0, 8},
+                           {81, {message}, 0, 9}},
+                          zero));
+  Write("script_program", "empty.bin", ScriptFile({}, zero));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s CORPUS_ROOT\n", argv[0]);
+    return 2;
+  }
+  g_root = argv[1];
+  CommandDefinitions();
+  SmallFiles();
+  Scripts();
+  return 0;
+}
