@@ -1,5 +1,8 @@
 // The task runner: run order, waits, run switches, unbound slots, the pause gate and the
 // developer break-out.
+#include <fstream>
+#include <set>
+
 #include "script/vm/unavailable_commands.h"
 #include "vm_harness.h"
 
@@ -113,6 +116,34 @@ TEST_F(Dispatch, EveryNamedCommandIsBound) {
     bool named = script::CommandCatalog()[size_t(n)].name[0] != '\0';
     EXPECT_EQ(CommandTable()[n] != unbound, named) << "slot " << n;
   }
+}
+
+template <int... N>
+std::set<std::string> NotYetAvailableCommands(std::integer_sequence<int, N...>) {
+  std::set<std::string> names;
+  ((CommandTable()[N] == &CmdNotYetAvailable<N> ? void(names.insert(script::CommandName(N).data()))
+                                                : void()),
+   ...);
+  return names;
+}
+
+TEST_F(Dispatch, ReadmeListsExactlyTheCommandsNotYetAvailable) {
+  std::ifstream readme(CORVANE_SOURCE_DIR "/README.md");
+  ASSERT_TRUE(readme) << "README.md not found";
+  std::string line;
+  bool in_section = false;
+  std::set<std::string> listed;
+  while (std::getline(readme, line)) {
+    if (line.rfind("## ", 0) == 0) in_section = line == "## Commands not yet available";
+    if (!in_section || line.rfind("| ", 0) != 0) continue;
+    // Rows are "| subsystem | `NAME`, `NAME` |"; the names are in backticks.
+    for (size_t open = line.find('`'); open != std::string::npos; open = line.find('`', open)) {
+      size_t close = line.find('`', open + 1);
+      listed.insert(line.substr(open + 1, close - open - 1));
+      open = close + 1;
+    }
+  }
+  EXPECT_EQ(listed, NotYetAvailableCommands(std::make_integer_sequence<int, kCommandCount>()));
 }
 
 TEST_F(Dispatch, SystemTaskRunningPastItsLastInstructionEndsTheRun) {

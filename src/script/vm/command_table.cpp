@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/framerate_command.h"
+#include "resource/file_commands.h"
 #include "script/vm/command_handler.h"
 #include "script/vm/control_flow.h"
 #include "script/vm/error_report.h"
@@ -18,25 +19,25 @@ constexpr ErrorId kUnknownCommand = 900050;
 
 CommandHandler g_table[kCommandCount];
 
-// Slots that no command uses: the compiler never emits them, so a file that does is broken.
+// The compiler never emits a command number that names no command, so a file that does is
+// broken.
 int8_t CmdUnknown() {
   ReportSystemError(kUnknownCommand);
   return -1;
 }
 
-// Commands whose subsystem is not built yet (listed in the README).
-constexpr int kNotYetAvailable[] = {
-    1,  2,  3,  4,  5,  6,  7,  8,   10,  12,  20,  21,  22,  23,  24,  26,  27,  49,  54,
-    60, 61, 62, 63, 64, 65, 69, 70,  71,  72,  73,  74,  75,  78,  81,  86,  87,  89,  90,
-    91, 93, 94, 95, 96, 97, 98, 100, 102, 103, 105, 106, 107, 108, 109, 110, 111, 112, 116,
-};
+// Slots bound to no command.
+constexpr int kUnboundSlots[] = {16, 17, 18, 19, 29, 30, 31,  32,  33,  34,  35,  36,  37,
+                                 38, 39, 40, 41, 59, 85, 113, 114, 115, 117, 118, 119, 120};
 
 constexpr int kArgumentsOnly[] = {15, 66, 67, 68, 76, 88, 99, 101};
 constexpr int kNoOps[] = {0, 9, 51, 77, 80, 82, 83, 84};
 
-template <size_t... I>
-void BindNotYetAvailable(std::index_sequence<I...>) {
-  ((g_table[kNotYetAvailable[I]] = &CmdNotYetAvailable<kNotYetAvailable[I]>), ...);
+// Every command starts as not yet available; the ones built so far are bound over it (the
+// README lists the rest).
+template <int... N>
+void BindNotYetAvailable(std::integer_sequence<int, N...>) {
+  ((g_table[N] = &CmdNotYetAvailable<N>), ...);
 }
 
 template <size_t... I>
@@ -52,10 +53,10 @@ CommandHandler* CommandTable() {
 }
 
 void BuildCommandTable() {
-  for (CommandHandler& slot : g_table) slot = CmdUnknown;
+  BindNotYetAvailable(std::make_integer_sequence<int, kCommandCount>());
+  for (int n : kUnboundSlots) g_table[n] = CmdUnknown;
   for (int n : kNoOps) g_table[n] = CmdNop;
   BindArgumentsOnly(std::make_index_sequence<std::size(kArgumentsOnly)>());
-  BindNotYetAvailable(std::make_index_sequence<std::size(kNotYetAvailable)>());
 
   g_table[11] = CmdElseIf;
   g_table[13] = CmdExit;
@@ -75,7 +76,12 @@ void BuildCommandTable() {
   g_table[79] = CmdReturn;
   g_table[104] = CmdWait;
 
+  g_table[7] = resource::CmdFileRead;
+  g_table[8] = resource::CmdFileInfo;
+  g_table[20] = resource::CmdFile;
+  g_table[21] = resource::CmdFileList;
   g_table[28] = core::CmdFramerate;
+  g_table[98] = resource::CmdFileCache;
   g_table[kCommandDimReal] = CmdDimReal;
   g_table[kCommandDimInt] = CmdDimInt;
   g_table[kCommandLet] = CmdLet;
