@@ -61,6 +61,15 @@ std::string RenderReference() {
     out << "| " << command.number << " | `" << command.name << "` | " << RenderArguments(command)
         << " |\n";
   }
+  out << "\n## Named keys\n\n"
+         "Named key k is read through system variables 147 + k (counter), 281 + k (press count)\n"
+         "and 415 + k (its key-table index). Named keys not listed address no key and read 0.\n\n"
+         "| k | name | key-table index |\n|---|---|---|\n";
+  const auto& keys = NamedKeyTableCatalog();
+  for (size_t k = 0; k < keys.size(); ++k) {
+    if (NamedKeyNames()[k][0] == '\0') continue;
+    out << "| " << k << " | `" << NamedKeyNames()[k] << "` | " << int(keys[k]) << " |\n";
+  }
   return out.str();
 }
 

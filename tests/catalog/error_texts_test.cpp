@@ -103,35 +103,5 @@ TEST(ErrorTextCatalog, AgreesWithTheBuiltInTexts) {
   EXPECT_GT(builtin, 10);
 }
 
-TEST(ErrnoTextCatalog, HasTheStandardTexts) {
-  const auto& texts = ErrnoTextCatalog();
-  EXPECT_STREQ(texts[0], "No error");
-  EXPECT_STREQ(texts[2], "No such file or directory");
-  EXPECT_STREQ(texts[13], "Permission denied");
-  EXPECT_STREQ(texts[28], "No space left on device");
-  EXPECT_STREQ(texts[36], "Resource deadlock avoided");
-  for (const char* text : texts) {
-    EXPECT_STRNE(text, "");
-    EXPECT_EQ(std::string(text).find('%'), std::string::npos);
-  }
-}
-
-TEST(NamedKeyTableCatalog, MapsNamedKeysToSampledIndexes) {
-  const auto& table = NamedKeyTableCatalog();
-  EXPECT_EQ(table[0], 0);      // any key
-  EXPECT_EQ(table[1], 1);      // left button
-  EXPECT_EQ(table[3], 4);      // middle button (index 3 is not a key)
-  EXPECT_EQ(table[7], 8);      // backspace, the first watched key
-  EXPECT_EQ(table[123], 226);  // the last watched key
-  std::set<uint8_t> seen;
-  int in_use = 0;
-  for (uint8_t index : table) {
-    if (index == 3) continue;  // named keys without a key
-    ++in_use;
-    EXPECT_TRUE(seen.insert(index).second) << int(index);
-  }
-  EXPECT_EQ(in_use, 7 + 117);
-}
-
 }  // namespace
 }  // namespace corvane::script

@@ -43,5 +43,8 @@ const std::vector<ErrorTextSpec>& ErrorTextCatalog();
 
 const std::array<const char*, 37>& ErrnoTextCatalog();  // UTF-8
 const std::array<uint8_t, 256>& NamedKeyTableCatalog();
+// A name for each named key ("ANY", "LBUTTON", "A", "F1", ...) that scripts may use for the
+// system variables of that key; "" for named keys that address no key.
+const std::array<const char*, 256>& NamedKeyNames();
 
 }  // namespace corvane::script
