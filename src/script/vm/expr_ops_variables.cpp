@@ -83,7 +83,7 @@ bool PushElement(int32_t number, int64_t element, uint8_t kind) {
 }
 
 bool Scalar(const uint8_t* operand, uint32_t length) {
-  VariableOperand v;
+  VariableOperand v{};
   if (!ReadOperand(operand, length, &v)) return false;
   EvalState& s = g_eval;
   s.last = LastVariable{v.number, 0, false, v.kind};
@@ -93,7 +93,7 @@ bool Scalar(const uint8_t* operand, uint32_t length) {
 }
 
 bool WholeVariable(const uint8_t* operand, uint32_t length) {
-  VariableOperand v;
+  VariableOperand v{};
   if (!ReadOperand(operand, length, &v)) return false;
   EvalState& s = g_eval;
   s.last = LastVariable{v.number, 0, true, v.kind};
@@ -102,7 +102,7 @@ bool WholeVariable(const uint8_t* operand, uint32_t length) {
 }
 
 bool OpenIndexList(const uint8_t* operand, uint32_t length) {
-  VariableOperand v;
+  VariableOperand v{};
   if (!ReadOperand(operand, length, &v)) return false;
   EvalState& s = g_eval;
   if (s.depth >= kMaxIndexNesting) return LimitError(kErrorNestingTooDeep);

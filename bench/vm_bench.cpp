@@ -1,0 +1,344 @@
+// Speed of the script VM against Lua 5.4 on three loops, run as compiled scripts:
+//   counting  an integer counting loop with "+=" and a comparison
+//   array     an expression-heavy arithmetic loop over an integer array
+//   strings   a short-string concatenation loop
+// Each loop is assembled from source, run headless through the whole program (start-up, the
+// frame step, the task runner, LET and the evaluator), once with n iterations and once with 0;
+// the difference divided by n is the time per iteration. The same loops run in the lua5.4
+// interpreter, timed inside Lua with os.clock. Lua's variables are globals, like the script's
+// (a table lookup per access); a second Lua figure with local variables is printed for scale.
+// Both sides compute a check value that must agree.
+//
+// A few direct evaluator benchmarks on hand-built token bytes show the expression cost alone.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "asm/game_folder.h"
+#include "asm/project.h"
+#include "core/program.h"
+#include "platform/headless/headless_platform.h"
+#include "script/files/build_words.h"
+#include "script/files/script_files.h"
+#include "script/vm/error_report.h"
+#include "script/vm/evaluator.h"
+#include "script/vm/variables.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Loop {
+  const char* name;
+  int64_t iterations;
+  const char* declarations;  // after "global int n" and "global int check" (1000, 1001)
+  const char* body;          // runs n times; sets check at the end
+  const char* lua_setup;
+  const char* lua_body;  // one iteration; the loop variable is i
+  const char* lua_check;
+};
+
+const std::vector<Loop>& Loops() {
+  static const std::vector<Loop> loops = {
+      {"counting", 3000000, "global int i = 0\n",
+       "WHILE i < n\n"
+       "  i += 1\n"
+       "WEND\n"
+       "check = i\n",
+       "i = 0", "i = i + 1", "i"},
+      {"array", 1000000,
+       "global int a[100]\nglobal int i = 0\nglobal int j = 0\nglobal int s = 0\n",
+       "WHILE i < n\n"
+       "  j = i % 100\n"
+       "  a[j] = (a[j] * 3 + i / 7 + 15 - (j & 15)) % 1000 + s % 13\n"
+       "  s += a[j]\n"
+       "  i += 1\n"
+       "WEND\n"
+       "check = s\n",
+       "a = {} for k = 1, 100 do a[k] = 0 end i = 0 j = 0 s = 0",
+       "j = i % 100 "
+       "a[j + 1] = (a[j + 1] * 3 + i // 7 + 15 - (j & 15)) % 1000 + s % 13 "
+       "s = s + a[j + 1] "
+       "i = i + 1",
+       "s"},
+      {"strings", 1000000, "global str t\nglobal str u = \"x\"\nglobal int i = 0\n",
+       "WHILE i < n\n"
+       "  t = \"item\" + str(i % 10) + \"-\" + u\n"
+       "  i += 1\n"
+       "WEND\n"
+       "check = i\n",
+       "t = '' u = 'x' i = 0", "t = 'item' .. tostring(i % 10) .. '-' .. u i = i + 1", "i"},
+  };
+  return loops;
+}
+
+std::string WorkDir() {
+  fs::path dir = fs::path(CORVANE_BENCH_WORK_DIR);
+  fs::create_directories(dir);
+  return dir.string();
+}
+
+// --- the engine side -----------------------------------------------------------------------
+
+std::string GameDir(const Loop& loop, int64_t n) {
+  return (fs::path(WorkDir()) / (std::string(loop.name) + "_" + std::to_string(n))).string();
+}
+
+bool AssembleLoop(const Loop& loop, int64_t n) {
+  const std::string source = "global int n = " + std::to_string(n) + "\nglobal int check = 0\n" +
+                             loop.declarations + "*SYSTEM_START\n" + loop.body + "EXIT\n";
+  corvane::assembler::ProjectSettings project;
+  project.title = "bench";
+  std::string error;
+  const std::string dir = GameDir(loop, n);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  if (!corvane::assembler::AssembleToFolder(project, {{"main.qvs", source}}, dir, &error)) {
+    std::fprintf(stderr, "%s: %s\n", loop.name, error.c_str());
+    return false;
+  }
+  return true;
+}
+
+struct EngineRun {
+  double seconds = 0;
+  int64_t check = 0;
+  bool ok = false;
+};
+
+EngineRun RunEngine(const Loop& loop, int64_t n) {
+  corvane::script::ResetScriptFiles();
+  corvane::script::ResetBuildWords();
+  corvane::vm::ResetErrorReporting();
+  corvane::platform::HeadlessPlatform platform;
+  platform.settings().quiet = true;
+  corvane::core::RunOptions options;
+  options.game_folder = GameDir(loop, n);
+  options.executable_path = "corvane";
+  options.arguments = {"corvane", "--headless", options.game_folder};
+  options.take_instance_locks = false;
+  options.max_frames = 10;
+  const auto start = Clock::now();
+  corvane::core::RunProgram(platform, options);
+  EngineRun run;
+  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.ok = !corvane::vm::AnyErrorReported();
+  run.check = corvane::vm::GetIntegerElement(1001, 0);
+  return run;
+}
+
+// --- the Lua side --------------------------------------------------------------------------
+
+struct LuaRun {
+  double ns_per_iteration = 0;
+  int64_t check = 0;
+  bool ok = false;
+};
+
+std::string LuaScript(const Loop& loop, bool locals) {
+  std::string setup = loop.lua_setup;
+  std::string body = loop.lua_body;
+  std::string prefix =
+      locals ? "local a, i, j, s, t, u\nlocal n = tonumber(arg[1])\n" : "n = tonumber(arg[1])\n";
+  return prefix + setup +
+         "\nlocal t0 = os.clock()\n"
+         "while i < n do " +
+         body +
+         " end\n"
+         "local t1 = os.clock()\n"
+         "print(string.format('%.4f %d', (t1 - t0) * 1e9 / n, " +
+         loop.lua_check + "))\n";
+}
+
+LuaRun RunLua(const Loop& loop, bool locals) {
+  const fs::path file =
+      fs::path(WorkDir()) / (std::string(loop.name) + (locals ? "_locals" : "_globals") + ".lua");
+  std::ofstream(file) << LuaScript(loop, locals);
+  const std::string command =
+      "lua5.4 '" + file.string() + "' " + std::to_string(loop.iterations) + " 2>&1";
+  LuaRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char line[256] = {};
+  long long check = 0;
+  if (std::fgets(line, sizeof line, pipe) &&
+      std::sscanf(line, "%lf %lld", &run.ns_per_iteration, &check) == 2) {
+    run.check = check;
+    run.ok = true;
+  }
+  pclose(pipe);
+  return run;
+}
+
+// --- results -------------------------------------------------------------------------------
+
+struct Figures {
+  double engine_ns = 1e300;
+  double lua_globals_ns = 1e300;
+  double lua_locals_ns = 1e300;
+  int64_t engine_check = 0, lua_check = 0;
+  bool failed = false;
+};
+std::map<std::string, Figures>& Results() {
+  static std::map<std::string, Figures> results;
+  return results;
+}
+
+// One benchmark iteration runs the script with n iterations; its time is the run minus the
+// same program with 0 iterations (start-up and shutdown), measured just before.
+void BM_EngineLoop(benchmark::State& state, const Loop* loop) {
+  Figures& figures = Results()[loop->name];
+  if (!AssembleLoop(*loop, 0) || !AssembleLoop(*loop, loop->iterations)) {
+    state.SkipWithError("assembly failed");
+    figures.failed = true;
+    return;
+  }
+  double baseline = 1e300;
+  for (int k = 0; k < 3; ++k) baseline = std::min(baseline, RunEngine(*loop, 0).seconds);
+  for (auto _ : state) {
+    const EngineRun run = RunEngine(*loop, loop->iterations);
+    if (!run.ok) {
+      state.SkipWithError("the script reported an error");
+      figures.failed = true;
+      return;
+    }
+    const double loop_seconds = std::max(run.seconds - baseline, 1e-9);
+    state.SetIterationTime(loop_seconds);
+    figures.engine_ns = std::min(figures.engine_ns, loop_seconds * 1e9 / loop->iterations);
+    figures.engine_check = run.check;
+  }
+  state.SetItemsProcessed(state.iterations() * loop->iterations);
+  state.counters["ns_per_loop_iteration"] = figures.engine_ns;
+}
+
+void BM_LuaLoop(benchmark::State& state, const Loop* loop, bool locals) {
+  Figures& figures = Results()[loop->name];
+  for (auto _ : state) {
+    const LuaRun run = RunLua(*loop, locals);
+    if (!run.ok) {
+      state.SkipWithError("lua5.4 did not run");
+      figures.failed = true;
+      return;
+    }
+    state.SetIterationTime(run.ns_per_iteration * loop->iterations * 1e-9);
+    double& best = locals ? figures.lua_locals_ns : figures.lua_globals_ns;
+    best = std::min(best, run.ns_per_iteration);
+    figures.lua_check = run.check;
+  }
+  state.SetItemsProcessed(state.iterations() * loop->iterations);
+  state.counters["ns_per_loop_iteration"] = locals ? figures.lua_locals_ns : figures.lua_globals_ns;
+}
+
+// --- the evaluator alone -------------------------------------------------------------------
+
+std::string Token(char op, const std::string& operand = "") {
+  std::string t(1, op);
+  t.push_back(char(operand.size() & 0xFF));
+  t.push_back(char(operand.size() >> 8));
+  return t + operand;
+}
+std::string VarToken(char op, int number) {
+  return Token(op, std::string{'\0', char(number & 0xFF), char(number >> 8)});
+}
+std::string IntToken(int32_t v) {
+  return Token('I', std::string(reinterpret_cast<char*>(&v), 4));
+}
+
+void DeclareBenchVariables() {
+  corvane::vm::AllocateVariableTable(1100);
+  corvane::vm::InitialValue seven;
+  seven.integer = 7;
+  corvane::vm::DeclareVariable(1000, corvane::vm::VarType::kInteger, nullptr, 0, seven);
+  const int32_t dims[] = {100};
+  corvane::vm::DeclareVariable(1001, corvane::vm::VarType::kInteger, dims, 1, seven);
+}
+
+void BM_EvaluateComparison(benchmark::State& state) {
+  DeclareBenchVariables();
+  const std::string expr = VarToken('H', 1000) + IntToken(1000000) + Token('<');
+  const auto* bytes = reinterpret_cast<const uint8_t*>(expr.data());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(corvane::vm::EvalIntegerIntArith(bytes, uint32_t(expr.size())));
+  }
+}
+
+void BM_EvaluateArrayArithmetic(benchmark::State& state) {
+  DeclareBenchVariables();
+  // (a[x % 100] * 3 + x / 7 + 15 - (x & 15)) % 1000
+  const std::string element =
+      VarToken('V', 1001) + VarToken('H', 1000) + IntToken(100) + Token('%') + Token(')');
+  const std::string expr = element + IntToken(3) + Token('*') + VarToken('H', 1000) + IntToken(7) +
+                           Token('/') + Token('+') + IntToken(15) + Token('+') +
+                           VarToken('H', 1000) + IntToken(15) + Token('A') + Token('-') +
+                           IntToken(1000) + Token('%');
+  const auto* bytes = reinterpret_cast<const uint8_t*>(expr.data());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(corvane::vm::EvalIntegerIntArith(bytes, uint32_t(expr.size())));
+  }
+}
+
+void BM_EvaluateConcatenation(benchmark::State& state) {
+  DeclareBenchVariables();
+  const std::string expr = Token('M', "\"item\"") + VarToken('H', 1000) + IntToken(10) +
+                           Token('%') + Token('s') + Token('+') + Token('M', "\"-x\"") + Token('+');
+  const auto* bytes = reinterpret_cast<const uint8_t*>(expr.data());
+  char out[4096];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        corvane::vm::EvalTextIntArith(bytes, uint32_t(expr.size()), out, sizeof out));
+  }
+}
+
+void PrintSummary() {
+  std::printf("\n%-10s %14s %16s %9s %15s  %s\n", "loop", "corvane ns/it", "lua5.4 ns/it", "ratio",
+              "lua locals ns", "check");
+  for (const Loop& loop : Loops()) {
+    const Figures& f = Results()[loop.name];
+    if (f.failed) {
+      std::printf("%-10s failed\n", loop.name);
+      continue;
+    }
+    std::printf("%-10s %14.2f %16.2f %9.2f %15.2f  %s\n", loop.name, f.engine_ns, f.lua_globals_ns,
+                f.engine_ns / f.lua_globals_ns, f.lua_locals_ns,
+                f.engine_check == f.lua_check ? "same" : "DIFFERENT");
+  }
+  std::printf("ratio = corvane / lua5.4 (global variables); below 1 means faster than Lua.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const Loop& loop : Loops()) {
+    benchmark::RegisterBenchmark((std::string("engine/") + loop.name).c_str(), BM_EngineLoop, &loop)
+        ->UseManualTime()
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("lua_globals/") + loop.name).c_str(), BM_LuaLoop,
+                                 &loop, false)
+        ->UseManualTime()
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("lua_locals/") + loop.name).c_str(), BM_LuaLoop,
+                                 &loop, true)
+        ->UseManualTime()
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("evaluator/comparison", BM_EvaluateComparison);
+  benchmark::RegisterBenchmark("evaluator/array_arithmetic", BM_EvaluateArrayArithmetic);
+  benchmark::RegisterBenchmark("evaluator/concatenation", BM_EvaluateConcatenation);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintSummary();
+  return 0;
+}
