@@ -168,15 +168,20 @@ struct ExpectedArg {
 // Spot checks of arguments whose ids, kinds and ranges the handlers rely on.
 TEST(CommandCatalog, SpotChecks) {
   const ExpectedArg cases[] = {
-      {53, 0, "VAR", 2, 0},       {53, 1, "VALUE", 2, 0},  {43, 0, "LABEL", 1, 0},
-      {43, 1, "INT1", 0, 0},      {43, 16, "INT16", 0, 0}, {43, 17, "REAL1", 2, 0},
-      {43, 33, "STR1", 1, 0},     {43, 48, "STR16", 1, 0}, {79, 0, "INT1", 0, 0},
-      {79, 16, "REAL1", 2, 0},    {79, 47, "STR16", 1, 0}, {95, 0, "NAME", 1, 0},
-      {95, 3, "ORDER", 0, 0},     {95, 4, "INT1", 0, 0},   {95, 23, "REAL10", 0, 0},
-      {95, 34, "LABEL", 1, 0},    {95, 35, "STATE", 1, 0}, {95, 37, "NOW", 0, 0},
-      {44, 1, "NEXT", 3, 0},      {55, 0, "COUNT", 0, 0},  {60, 1, "X", 2, 0},
-      {108, 0, "TEXT", 2, 0},     {14, 3, "CG", 0, 0},     {14, 18, "CMD16", 0, 0},
-      {14, 99, "TASKINFO", 0, 0},
+      {53, 0, "VAR", 2, 0},      {53, 1, "VALUE", 2, 0},      {43, 0, "LABEL", 1, 0},
+      {43, 1, "INT1", 0, 0},     {43, 16, "INT16", 0, 0},     {43, 17, "REAL1", 2, 0},
+      {43, 33, "STR1", 1, 0},    {43, 48, "STR16", 1, 0},     {79, 0, "INT1", 0, 0},
+      {79, 16, "REAL1", 2, 0},   {79, 47, "STR16", 1, 0},     {95, 0, "NAME", 1, 0},
+      {95, 3, "ORDER", 0, 0},    {95, 4, "INT1", 0, 0},       {95, 23, "REAL10", 0, 0},
+      {95, 34, "LABEL", 1, 0},   {95, 35, "STATE", 1, 0},     {95, 37, "NOW", 0, 0},
+      {44, 1, "NEXT", 3, 0},     {55, 0, "COUNT", 0, 0},      {60, 1, "X", 2, 0},
+      {108, 0, "TEXT", 2, 0},    {1, 0, "NAME", 1, 0},        {1, 1, "NUMBER", 0, 0},
+      {1, 3, "OPACITY", 0, 12},  {1, 6, "ORDER", 0, 0},       {1, 28, "XFINE", 0, 0},
+      {1, 46, "IMAGE", 1, 0},    {1, 54, "BLENDMODE", 0, 11}, {1, 57, "TAGB", 0, 0},
+      {89, 10, "VOLUME", 0, 12}, {89, 11, "PAN", 0, 14},      {26, 5, "COLOUR2", 0, 24},
+      {86, 2, "DNO", 0, 16},     {54, 2, "DNO", 0, 16},       {20, 16, "CACHE", 0, 7},
+      {105, 0, "WINDOW", 0, 28}, {50, 0, "VAR", 2, 0},        {55, 1, "END", 3, 0},
+      {14, 3, "CG", 0, 0},       {14, 18, "CMD16", 0, 0},     {14, 99, "TASKINFO", 0, 0},
   };
   const auto& catalog = CommandCatalog();
   for (const ExpectedArg& c : cases) {
@@ -188,6 +193,7 @@ TEST(CommandCatalog, SpotChecks) {
     EXPECT_EQ(arg.check_code, c.check);
   }
   EXPECT_EQ(catalog[95].args.size(), 38u);
+  EXPECT_EQ(catalog[1].args.size(), 58u);
   EXPECT_EQ(catalog[43].args.size(), 49u);
   EXPECT_EQ(catalog[79].args.size(), 48u);
   EXPECT_EQ(catalog[14].args.size(), 100u);

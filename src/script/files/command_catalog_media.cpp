@@ -24,7 +24,8 @@ void DefineLayerCommands(Table& t) {
           {3, "OPACITY", kNum, kZeroTo256},
           {4, "X"},
           {5, "Y"},
-          {6, "ORDER", kNum, kAtLeastOne},
+          // At least 1, but "+=" with a negative value is allowed, so no fetch check.
+          {6, "ORDER"},
           {7, "SATURATION", kNum, kZeroTo256},
           // The tone range ends at 0x1000000: the colour check that also admits -1.
           {8, "TONE", kNum, kColourOrMinusOne},
