@@ -19,6 +19,7 @@ TEST(AssemblerErrors, NameTheFileAndLine) {
       {"global int n\nn = \"text\"", "main.qvs:2: cannot assign a text"},
       {"global str t\nt -= \"a\"", "main.qvs:2: texts take only = and +="},
       {"global int n\nglobal real n", "main.qvs:2: variable n is declared twice"},
+      {"global int Wait", "main.qvs:1: Wait is a command or keyword"},
       {"global int sys_frame", "main.qvs:1: sys_frame is the name of a system variable"},
       {"global int big[2000, 2001]", "main.qvs:1: big has more than 4000000 elements"},
       {"global int n = 99999999999999999999", "main.qvs:1: number 99999999999999999999 does not"},

@@ -1,6 +1,8 @@
 // Assembled programs run by the real VM: the lowered structures jump where the source says.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "core/program.h"
 #include "platform/headless/headless_platform.h"
 #include "script/files/build_words.h"
@@ -77,6 +79,29 @@ TEST_F(AssembledRun, StructuredControlFlowTakesTheWrittenPaths) {
     Run(c.name, source);
     EXPECT_EQ(vm::GetIntegerElement(1000, 0), c.out) << c.name << ":\n" << c.body;
   }
+}
+
+TEST_F(AssembledRun, AnotherTitleWordIsWrittenToTheGameSettingsAndUsedByTheRuntime) {
+  const std::string dir = testing::FreshGameDir("asm_title_word");
+  std::string error;
+  ASSERT_TRUE(testing::AssembleScripts(
+      {{"main.qvs", "global int out\n*SYSTEM_START\nLOOP 3\n out += 2\nLOOPEND\nEXIT\n"}},
+      "title_word = moorland\n", dir, &error))
+      << error;
+  std::ifstream ini(dir + "/corvane.ini");
+  std::string line;
+  std::getline(ini, line);
+  EXPECT_EQ(line, "title_word = \"moorland\"");
+
+  core::RunOptions options;
+  options.game_folder = dir;
+  options.executable_path = "corvane";
+  options.arguments = {"corvane", "--headless", dir};
+  options.take_instance_locks = false;
+  options.max_frames = 10;
+  core::RunProgram(platform_, options);
+  EXPECT_FALSE(vm::AnyErrorReported());
+  EXPECT_EQ(vm::GetIntegerElement(1000, 0), 6);
 }
 
 TEST_F(AssembledRun, TheDemoGameFindsItsPrimesAndEndsAfterFiveSeconds) {

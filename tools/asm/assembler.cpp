@@ -235,6 +235,10 @@ class Assembler {
       *error = name + " is the name of a system variable";
       return false;
     }
+    if (IsReservedWord(Upper(name))) {
+      *error = name + " is a command or keyword and cannot name a variable";
+      return false;
+    }
     VariableScope& scope = global ? globals_ : locals_[source];
     if (scope.Find(name) || (global && AnyLocalNamed(name)) || (!global && globals_.Find(name))) {
       *error = "variable " + name + " is declared twice";
@@ -313,6 +317,14 @@ class Assembler {
     d.variable = info;
     out_->declarations.push_back(std::move(d));
     return true;
+  }
+
+  // Statement words: a variable of that name would turn its assignments into commands.
+  static bool IsReservedWord(const std::string& upper) {
+    static const std::set<std::string> kKeywords = {"GLOBAL", "LOCAL", "INT",    "REAL", "STR",
+                                                    "VAL",    "IF",    "ELSEIF", "ELSE", "IFEND",
+                                                    "ENDIF",  "WHILE", "WEND",   "LOOP", "LOOPEND"};
+    return kKeywords.count(upper) || FindCommand(upper) >= 0;
   }
 
   bool AnyLocalNamed(const std::string& name) const {

@@ -402,6 +402,12 @@ bool Emit(const Expr& e, bool real, std::vector<uint8_t>* out, std::string* erro
   return false;
 }
 
+// Truncation toward zero without the undefined behaviour of an out-of-range conversion.
+int64_t TruncateToInt64(double v) {
+  if (!(v > -9223372036854775808.0 && v < 9223372036854775808.0)) return 0;
+  return int64_t(v);
+}
+
 int64_t WrapAdd(int64_t a, int64_t b) {
   return int64_t(uint64_t(a) + uint64_t(b));
 }
@@ -511,7 +517,7 @@ bool EvaluateConstant(const Expr& e, ConstantValue* out, std::string* error) {
       *out = {ValueType::kInteger, e.integer, double(e.integer), {}};
       return true;
     case Kind::kReal:
-      *out = {ValueType::kReal, int64_t(e.real), e.real, {}};
+      *out = {ValueType::kReal, TruncateToInt64(e.real), e.real, {}};
       return true;
     case Kind::kString:
       *out = {ValueType::kString, 0, 0, e.text};
@@ -609,7 +615,7 @@ bool EvaluateConstant(const Expr& e, ConstantValue* out, std::string* error) {
         }
       }
       if (real) {
-        *out = {ValueType::kReal, int64_t(rr), rr, {}};
+        *out = {ValueType::kReal, TruncateToInt64(rr), rr, {}};
       } else {
         *out = {ValueType::kInteger, ri, double(ri), {}};
       }
