@@ -32,6 +32,11 @@ class AssembledRun : public ::testing::Test {
     const std::string dir = testing::FreshGameDir("asm_" + name);
     std::string error;
     ASSERT_TRUE(testing::AssembleProject(source, dir, &error)) << error;
+    RunGame(dir, frames);
+    EXPECT_FALSE(vm::AnyErrorReported()) << name;
+  }
+
+  void RunGame(const std::string& dir, int64_t frames) {
     core::RunOptions options;
     options.game_folder = dir;
     options.executable_path = "corvane";
@@ -39,7 +44,6 @@ class AssembledRun : public ::testing::Test {
     options.take_instance_locks = false;
     options.max_frames = frames;
     core::RunProgram(platform_, options);
-    EXPECT_FALSE(vm::AnyErrorReported()) << name;
   }
 
   platform::HeadlessPlatform platform_;
@@ -69,6 +73,7 @@ TEST_F(AssembledRun, StructuredControlFlowTakesTheWrittenPaths) {
       {"goto_label", "GOTO *skip\nout = 1\n*skip\nout += 7", 7},
       {"real_math", "r = 7.5\nr /= 2\nout = r * 4", 15},
       {"strings", "t = \"ab\"\nt += \"cd\"\nIF t == \"abcd\"\n out = 1\nIFEND", 1},
+      {"whole_array", "g[] = 4\ng[0, 1] = 1\nout = g[2, 3] * 10 + g[0, 1]", 41},
       {"arrays", "g[1, 2] = 5\ng[2, 3] = g[1, 2] * 3\nout = g[2, 3] + g[0, 0]", 15},
   };
   for (const auto& c : cases) {
@@ -79,6 +84,20 @@ TEST_F(AssembledRun, StructuredControlFlowTakesTheWrittenPaths) {
     Run(c.name, source);
     EXPECT_EQ(vm::GetIntegerElement(1000, 0), c.out) << c.name << ":\n" << c.body;
   }
+}
+
+TEST_F(AssembledRun, CallsReachLabelsInOtherScriptsWithTheirLocalVariables) {
+  const std::string dir = testing::FreshGameDir("asm_two_scripts");
+  std::string error;
+  ASSERT_TRUE(testing::AssembleScripts(
+      {{"main.qvs", "global int out\n*SYSTEM_START\nGOSUB *add_base\nGOSUB *add_base\nEXIT\n"},
+       {"sub.qvs", "local int base = 40\n*add_base\nout += base\nbase = 1\nRETURN\n"}},
+      "", dir, &error))
+      << error;
+  RunGame(dir, 10);
+  EXPECT_FALSE(vm::AnyErrorReported());
+  // The local is initialised once, when sub.qvs is first loaded.
+  EXPECT_EQ(vm::GetIntegerElement(1000, 0), 41);
 }
 
 TEST_F(AssembledRun, AnotherTitleWordIsWrittenToTheGameSettingsAndUsedByTheRuntime) {
@@ -93,13 +112,7 @@ TEST_F(AssembledRun, AnotherTitleWordIsWrittenToTheGameSettingsAndUsedByTheRunti
   std::getline(ini, line);
   EXPECT_EQ(line, "title_word = \"moorland\"");
 
-  core::RunOptions options;
-  options.game_folder = dir;
-  options.executable_path = "corvane";
-  options.arguments = {"corvane", "--headless", dir};
-  options.take_instance_locks = false;
-  options.max_frames = 10;
-  core::RunProgram(platform_, options);
+  RunGame(dir, 10);
   EXPECT_FALSE(vm::AnyErrorReported());
   EXPECT_EQ(vm::GetIntegerElement(1000, 0), 6);
 }
