@@ -33,17 +33,17 @@ std::vector<Arg> Join(std::initializer_list<std::vector<Arg>> parts) {
 void Define(Table& table, int number, const char* name, std::vector<Arg> args) {
   std::stable_sort(args.begin(), args.end(),
                    [](const Arg& a, const Arg& b) { return a.id < b.id; });
-  CommandSpec& spec = table[number];
-  spec.number = number;
-  spec.name = name;
-  spec.args.clear();
+  CommandSpec& command = table[number];
+  command.number = number;
+  command.name = name;
+  command.args.clear();
   for (const Arg& arg : args) {
     // Ids no handler reads still need a definition so that ids stay positions in the file.
-    while (static_cast<int>(spec.args.size()) < arg.id) {
-      const int gap = static_cast<int>(spec.args.size());
-      spec.args.push_back({Intern("UNUSED", gap), static_cast<uint8_t>(gap), kNone, 0});
+    while (static_cast<int>(command.args.size()) < arg.id) {
+      const int gap = static_cast<int>(command.args.size());
+      command.args.push_back({Intern("UNUSED", gap), static_cast<uint8_t>(gap), kNone, 0});
     }
-    spec.args.push_back({arg.name, static_cast<uint8_t>(arg.id), arg.kind, arg.check});
+    command.args.push_back({arg.name, static_cast<uint8_t>(arg.id), arg.kind, arg.check});
   }
 }
 
