@@ -1,0 +1,85 @@
+// End-to-end runs: a script in the assembler's text form is assembled into a game folder and
+// run in this process on the headless backend; the result is the variable dump the command
+// line's --dump-vars would write.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "core/program.h"
+#include "core/run_control.h"
+#include "platform/headless/headless_platform.h"
+#include "script/files/command_defs.h"
+#include "script/files/script_files.h"
+#include "script/vm/control_flow.h"
+#include "script/vm/dispatch.h"
+#include "script/vm/error_report.h"
+#include "script/vm/execution_context.h"
+#include "script/vm/pause_gate.h"
+#include "script/vm/task.h"
+#include "script/vm/variable_dump.h"
+#include "script/vm/variables.h"
+#include "support/assemble.h"
+
+namespace corvane::e2e {
+
+struct GameRun {
+  bool assembled = false;
+  std::string assembler_error;
+  core::RunResult result;
+  nlohmann::json dump;  // {"variables": {...}, "error": {...} or null}
+
+  const nlohmann::json& Var(const std::string& name_or_number) const {
+    return dump["variables"][name_or_number];
+  }
+  int ErrorId() const { return dump["error"].is_null() ? 0 : dump["error"]["id"].get<int>(); }
+  std::string ErrorText() const {
+    return dump["error"].is_null() ? "" : dump["error"]["text"].get<std::string>();
+  }
+};
+
+// Forgets everything a previous run left in the process.
+inline void ResetEngineState() {
+  script::ResetScriptFiles();
+  script::ResetCommandDefinitions();
+  vm::ResetVariableTable();
+  vm::ResetErrorReporting();
+  vm::ResetExecutionContext();
+  vm::ResetPauseState();
+  vm::ResetDispatchState();
+  vm::ResetCommandErrorSwitches();
+  vm::SetScriptSource(nullptr);
+  core::ResetRunControl();
+}
+
+// Assembles `source` (one script, "main.qvs") into a fresh game folder named after the running
+// test and runs it for at most max_frames frames.
+inline GameRun RunGame(const std::string& source, int64_t max_frames = 600) {
+  GameRun run;
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  std::string dir = testing::FreshGameDir(name);
+  run.assembled = testing::AssembleProject(source, dir, &run.assembler_error);
+  if (!run.assembled) return run;
+
+  ResetEngineState();
+  platform::HeadlessPlatform::Settings settings;
+  settings.quiet = true;
+  platform::HeadlessPlatform headless(settings);
+  platform::Install(&headless);
+  core::RunOptions options;
+  options.game_folder = dir;
+  options.take_instance_locks = false;
+  options.max_frames = max_frames;
+  run.result = core::RunProgram(headless, options);
+  run.dump = nlohmann::json::parse(vm::VariableDumpJson());
+  platform::Install(nullptr);
+  ResetEngineState();
+  return run;
+}
+
+}  // namespace corvane::e2e
