@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "asm/listing.h"
 #include "base/diag.h"
 #include "script/vm/evaluator.h"
 
@@ -107,6 +108,15 @@ TEST(ExpressionTokens, EncodeLiteralsVariablesAndOperators) {
     EXPECT_EQ(got.error, "") << c.source;
     EXPECT_EQ(got.bytes, c.bytes) << c.source;
   }
+}
+
+TEST(ExpressionTokens, ListingShowsTheTokensReadably) {
+  Compiled c = Compile("g[1, x] + -2 * r - val(str(`x))");
+  ASSERT_EQ(c.error, "") << c.error;
+  EXPECT_EQ(DescribeTokens(c.bytes.data(), c.bytes.size()),
+            "V4660[ 1 , H1000 ] -2 H1001 * + H`1000 s i -");
+  const uint8_t cut[] = {'W', 2, 0, 1};
+  EXPECT_EQ(DescribeTokens(cut, sizeof cut), "<bad token>");
 }
 
 TEST(ExpressionTokens, RealValuesSelectRealArithmeticExceptInsideIndexLists) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "asm/game_folder.h"
+#include "asm/listing.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"corvane-asm: assembles a game's .qvs sources into its qvbin/ file set"};
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
       ->required();
   app.add_option("--title-word", title_word,
                  "word the scripts are scrambled with (overrides project.qvp)");
+  bool list = false;
+  app.add_flag("--list", list, "print a listing of the assembled instructions");
   CLI11_PARSE(app, argc, argv);
 
   using namespace corvane::assembler;
@@ -25,6 +28,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!title_word.empty()) project.title_word = title_word;
+  if (list) {
+    AssembledGame game;
+    if (Assemble(sources, &game, &error)) std::fputs(ListGame(game).c_str(), stdout);
+  }
   if (!AssembleToFolder(project, sources, game_dir, &error)) {
     std::fprintf(stderr, "%s", error.c_str());
     if (!error.empty() && error.back() != '\n') std::fputc('\n', stderr);
