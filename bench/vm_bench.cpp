@@ -7,13 +7,13 @@
 // the difference divided by n is the time per iteration. The same loops run in the lua5.4
 // interpreter, timed inside Lua with os.clock. Lua's variables are globals, like the script's
 // (a table lookup per access); a second Lua figure with local variables is printed for scale.
-// Both sides compute a check value that must agree.
+// Both sides compute a check value that must agree. Times are CPU times on both sides.
 //
 // A few direct evaluator benchmarks on hand-built token bytes show the expression cost alone.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,7 +35,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+
+// CPU time of this thread: Lua's os.clock also counts CPU time, and the machines that run the
+// benchmarks are often busy with other work.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 struct Loop {
   const char* name;
@@ -127,10 +134,10 @@ EngineRun RunEngine(const Loop& loop, int64_t n) {
   options.arguments = {"corvane", "--headless", options.game_folder};
   options.take_instance_locks = false;
   options.max_frames = 10;
-  const auto start = Clock::now();
+  const double start = ThreadSeconds();
   corvane::core::RunProgram(platform, options);
   EngineRun run;
-  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.seconds = ThreadSeconds() - start;
   run.ok = !corvane::vm::AnyErrorReported();
   run.check = corvane::vm::GetIntegerElement(1001, 0);
   return run;

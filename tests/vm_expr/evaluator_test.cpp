@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "script/vm/expr_predecode.h"
 #include "vm_expr/vm_expr_fixture.h"
 
 namespace corvane::vm::testing {
@@ -19,6 +20,8 @@ struct ValueCase {
   const char* text_int;
   const char* text_real;
 };
+
+void ExpectValues(const ValueCase& c);
 
 TEST_F(EvaluatorTest, ValuesInEveryMode) {
   const std::string long_text(3000, 'a');
@@ -110,8 +113,19 @@ TEST_F(EvaluatorTest, ValuesInEveryMode) {
        nullptr},
       {"whole variable pushes 0", Tokens().Whole(kIntGrid), 0, 0, nullptr, nullptr},
   };
-  for (const ValueCase& c : cases) {
-    SCOPED_TRACE(c.name);
+  // Numeric expressions also run in their pre-decoded form; both forms must agree.
+  for (const bool predecoded : {true, false}) {
+    expr::EnablePredecoding(predecoded);
+    for (const ValueCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (predecoded ? " (pre-decoded)" : " (tokens)"));
+      ExpectValues(c);
+    }
+  }
+  expr::EnablePredecoding(true);
+}
+
+void ExpectValues(const ValueCase& c) {
+  {
     EXPECT_EQ(EvalIntegerIntArith(c.expr.data(), c.expr.size()), c.integer);
     EXPECT_DOUBLE_EQ(EvalRealRealArith(c.expr.data(), c.expr.size()), c.real);
     char out[4096] = "untouched";
@@ -121,7 +135,7 @@ TEST_F(EvaluatorTest, ValuesInEveryMode) {
     std::strcpy(out, "untouched");
     EvalTextRealArith(c.expr.data(), c.expr.size(), out, sizeof out);
     EXPECT_EQ(std::string(out), c.text_real ? c.text_real : "untouched");
-    EXPECT_EQ(TakeError(), 0);
+    EXPECT_FALSE(AnyErrorReported());
   }
 }
 
@@ -161,6 +175,9 @@ TEST_F(EvaluatorTest, EntryConversions) {
   EXPECT_EQ(TakeError(), 0);
 }
 
+void ExpectLastVariable(const Tokens& expr, const LastVariable& expected,
+                        const std::vector<int64_t>& indices);
+
 TEST_F(EvaluatorTest, LastVariableRecord) {
   struct Case {
     const char* name;
@@ -187,17 +204,28 @@ TEST_F(EvaluatorTest, LastVariableRecord) {
       {"constant", Tokens().Int(4), {0, 0, false, 0}, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EvalIntegerIntArith(c.expr.data(), c.expr.size());
-    const LastVariable& last = LastVariableRecord();
-    EXPECT_EQ(last.number, c.last.number);
-    EXPECT_EQ(last.element, c.last.element);
-    EXPECT_EQ(last.whole, c.last.whole);
-    EXPECT_EQ(last.kind, c.last.kind);
-    EXPECT_EQ(std::vector<int64_t>(LastIndexValues(), LastIndexValues() + LastIndexCount()),
-              c.indices);
+    for (const bool predecoded : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (predecoded ? " (pre-decoded)" : " (tokens)"));
+      expr::EnablePredecoding(predecoded);
+      ExpectLastVariable(c.expr, c.last, c.indices);
+    }
   }
+  expr::EnablePredecoding(true);
   EXPECT_EQ(TakeError(), 0);
+}
+
+void ExpectLastVariable(const Tokens& expr, const LastVariable& expected,
+                        const std::vector<int64_t>& indices) {
+  {
+    EvalIntegerIntArith(expr.data(), expr.size());
+    const LastVariable& last = LastVariableRecord();
+    EXPECT_EQ(last.number, expected.number);
+    EXPECT_EQ(last.element, expected.element);
+    EXPECT_EQ(last.whole, expected.whole);
+    EXPECT_EQ(last.kind, expected.kind);
+    EXPECT_EQ(std::vector<int64_t>(LastIndexValues(), LastIndexValues() + LastIndexCount()),
+              indices);
+  }
 }
 
 TEST_F(EvaluatorTest, ReferenceOnlyModeNamesWithoutReading) {
@@ -306,6 +334,26 @@ TEST_F(EvaluatorTest, ErrorsAndLimits) {
     EXPECT_EQ(Exec().quit, c.error != 0);
     EXPECT_EQ(TakeError(), c.error);
   }
+}
+
+// The pre-decoded form is keyed by where the bytes are, but never trusted when they changed.
+TEST_F(EvaluatorTest, PredecodedFormFollowsChangedBytes) {
+  Tokens first = Tokens().Var(kInt).Int(1).Op('+');
+  std::string bytes = first.str();
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  EXPECT_EQ(EvalIntegerIntArith(data, uint32_t(bytes.size())), 6);
+  const std::string second = Tokens().Var(kInt).Int(1).Op('-').str();
+  ASSERT_EQ(second.size(), bytes.size());
+  bytes.replace(0, bytes.size(), second);
+  EXPECT_EQ(EvalIntegerIntArith(data, uint32_t(bytes.size())), 4);
+  // A variable re-declared as a string makes the cached form give way to the tokens: "-" works
+  // on the numeric part (0) and leaves the left operand a string.
+  ASSERT_TRUE(DeclareVariable(kInt, VarType::kString, nullptr, 0, TextInit("s")));
+  EXPECT_EQ(EvalIntegerIntArith(data, uint32_t(bytes.size())), -1);
+  char out[8] = "";
+  EvalTextIntArith(data, uint32_t(bytes.size()), out, sizeof out);
+  EXPECT_STREQ(out, "s");
+  EXPECT_EQ(TakeError(), 0);
 }
 
 TEST_F(EvaluatorTest, HexTextThatFailsHasNoMessage) {

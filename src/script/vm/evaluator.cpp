@@ -8,6 +8,7 @@
 
 #include "script/vm/error_report.h"
 #include "script/vm/execution_context.h"
+#include "script/vm/expr_predecode.h"
 #include "script/vm/expr_state.h"
 
 namespace corvane::vm {
@@ -75,6 +76,13 @@ bool Run(const uint8_t* expr, uint32_t length, bool int_arith) {
     pos += 3 + operand_length;
   }
   return true;
+}
+
+// Evaluates through the pre-decoded form when it applies, else through the token loop.
+void Evaluate(const uint8_t* expr, uint32_t length, bool int_arith) {
+  const EvalState& s = g_eval;
+  if (!s.load_time && !s.reference_only && RunPredecoded(expr, length, int_arith)) return;
+  Run(expr, length, int_arith);
 }
 
 uint32_t CopyText(char* out, uint32_t capacity) {
@@ -161,27 +169,27 @@ bool PushText(const char* text, uint32_t length) {
 using expr::g_eval;
 
 int64_t EvalIntegerIntArith(const uint8_t* expr, uint32_t length) {
-  expr::Run(expr, length, true);
+  expr::Evaluate(expr, length, true);
   return g_eval.ints[0];
 }
 int64_t EvalIntegerRealArith(const uint8_t* expr, uint32_t length) {
-  expr::Run(expr, length, false);
+  expr::Evaluate(expr, length, false);
   return expr::TruncateToInt64(g_eval.reals[0]);
 }
 double EvalRealIntArith(const uint8_t* expr, uint32_t length) {
-  expr::Run(expr, length, true);
+  expr::Evaluate(expr, length, true);
   return static_cast<double>(g_eval.ints[0]);
 }
 double EvalRealRealArith(const uint8_t* expr, uint32_t length) {
-  expr::Run(expr, length, false);
+  expr::Evaluate(expr, length, false);
   return g_eval.reals[0];
 }
 uint32_t EvalTextIntArith(const uint8_t* expr, uint32_t length, char* out, uint32_t capacity) {
-  expr::Run(expr, length, true);
+  expr::Evaluate(expr, length, true);
   return expr::CopyText(out, capacity);
 }
 uint32_t EvalTextRealArith(const uint8_t* expr, uint32_t length, char* out, uint32_t capacity) {
-  expr::Run(expr, length, false);
+  expr::Evaluate(expr, length, false);
   return expr::CopyText(out, capacity);
 }
 
@@ -204,6 +212,7 @@ bool LastEvaluationFailed() {
 }
 
 void UseLoadTimeOpcodes(bool on) {
+  g_eval.load_time = on;
   g_eval.table = on ? expr::LoadTimeTable().data() : expr::NormalTable().data();
 }
 bool VariableSeen() {

@@ -1,105 +1,14 @@
 // Numeric opcodes: literals, negation, and the binary operators on the integer parts (integer
-// arithmetic) or the real parts (real arithmetic) of the two top elements.
-//
-// NaN: real comparisons follow IEEE 754 as C++ does: "<", ">", "S", "Z" and "=" give 0 when
-// either side is NaN and "!" gives 1. (Scripts do not rely on NaN comparisons.)
+// arithmetic) or the real parts (real arithmetic) of the two top elements. The operators
+// themselves are in expr_arith.h.
 #include <cstring>
 
 #include "base/bytes.h"
+#include "script/vm/expr_arith.h"
 #include "script/vm/expr_state.h"
 
 namespace corvane::vm::expr {
 namespace {
-
-using IntFn = int64_t (*)(int64_t, int64_t);
-using RealFn = double (*)(double, double);
-
-// Integer results wrap around in 64 bits, as the processor's instructions do.
-int64_t Wrap(uint64_t v) {
-  return static_cast<int64_t>(v);
-}
-
-int64_t IntAdd(int64_t l, int64_t r) {
-  return Wrap(uint64_t(l) + uint64_t(r));
-}
-int64_t IntSub(int64_t l, int64_t r) {
-  return Wrap(uint64_t(l) - uint64_t(r));
-}
-int64_t IntMul(int64_t l, int64_t r) {
-  return Wrap(uint64_t(l) * uint64_t(r));
-}
-// Division by 0 gives 0; INT64_MIN / -1 wraps to INT64_MIN instead of trapping.
-int64_t IntDiv(int64_t l, int64_t r) {
-  if (r == 0) return 0;
-  if (r == -1) return Wrap(0 - uint64_t(l));
-  return l / r;
-}
-int64_t IntRem(int64_t l, int64_t r) {
-  if (r == 0 || r == -1) return 0;
-  return l % r;
-}
-int64_t IntAnd(int64_t l, int64_t r) {
-  return l & r;
-}
-int64_t IntOr(int64_t l, int64_t r) {
-  return l | r;
-}
-int64_t IntXor(int64_t l, int64_t r) {
-  return l ^ r;
-}
-int64_t IntLogAnd(int64_t l, int64_t r) {
-  return (l != 0 && r != 0) ? 1 : 0;
-}
-int64_t IntLogOr(int64_t l, int64_t r) {
-  return (l != 0 || r != 0) ? 1 : 0;
-}
-int64_t IntLess(int64_t l, int64_t r) {
-  return l < r ? 1 : 0;
-}
-int64_t IntGreater(int64_t l, int64_t r) {
-  return l > r ? 1 : 0;
-}
-int64_t IntLessEq(int64_t l, int64_t r) {
-  return l <= r ? 1 : 0;
-}
-int64_t IntGreaterEq(int64_t l, int64_t r) {
-  return l >= r ? 1 : 0;
-}
-
-double RealAdd(double l, double r) {
-  return l + r;
-}
-double RealSub(double l, double r) {
-  return l - r;
-}
-double RealMul(double l, double r) {
-  return l * r;
-}
-double RealDiv(double l, double r) {
-  return r == 0.0 ? 0.0 : l / r;
-}
-// Remainder and the bitwise operators leave the left operand as it is in real arithmetic.
-double RealKeepLeft(double l, double) {
-  return l;
-}
-double RealLogAnd(double l, double r) {
-  return (l != 0.0 && r != 0.0) ? 1.0 : 0.0;
-}
-double RealLogOr(double l, double r) {
-  return (l != 0.0 || r != 0.0) ? 1.0 : 0.0;
-}
-double RealLess(double l, double r) {
-  return l < r ? 1.0 : 0.0;
-}
-double RealGreater(double l, double r) {
-  return l > r ? 1.0 : 0.0;
-}
-double RealLessEq(double l, double r) {
-  return l <= r ? 1.0 : 0.0;
-}
-double RealGreaterEq(double l, double r) {
-  return l >= r ? 1.0 : 0.0;
-}
 
 // Pops r and combines it into l. Only the numeric parts take part; l's string slot is kept.
 template <IntFn kInt, RealFn kReal>

@@ -40,6 +40,7 @@ struct EvalState {
   LastVariable last;
 
   bool reference_only = false;
+  bool load_time = false;  // the load-time table is in use
   bool variable_seen = false;
   bool failed = false;
   const ExprOpHandler* table = nullptr;

@@ -5,11 +5,13 @@
 
 #include <string>
 
+#include "script/files/script_program.h"
 #include "script/vm/argument_access.h"
 #include "script/vm/error_report.h"
 #include "script/vm/evaluator.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/system_variable_hooks.h"
+#include "script/vm/task.h"
 #include "script/vm/variable_store.h"
 
 namespace corvane::vm {
@@ -267,21 +269,33 @@ void ApplyRealOperator(int32_t number, int64_t element, int32_t op, double value
   }
 }
 
+// LET's two records are deferred and carry no range check, so LET reads them from the running
+// instruction itself; going through the argument slots would only copy them.
 int8_t CmdLet() {
-  if (FetchArguments(kCommandLet) != 0) return -1;
-  const DeferredExpression target = Record(1);
-  const DeferredExpression value = Record(2);
-  if (target.expr == nullptr) return 0;
-  const int32_t op = Operator(1);
+  const ExecutionContext& exec = Exec();
+  const ScriptTask* task = exec.running_task;
+  if (task == nullptr || task->arg_records == nullptr) return 0;
+  const int count = task->arg_counts[exec.current_pc];
+  if (count < 1) return 0;
+  const script::ArgRecord* records = task->arg_records[exec.current_pc];
+  auto record = [&](int i) {
+    return DeferredExpression{task->expression_data + records[i].expr_offset,
+                              records[i].expr_length, records[i].selector};
+  };
+  const DeferredExpression target = record(0);
+  const DeferredExpression value = count >= 2 ? record(1) : DeferredExpression{};
+  const int32_t op = records[0].op;
   EvalIntegerBySelector(target.selector, target.expr, target.length);
   if (LastEvaluationFailed()) return -1;
-  const LastVariable last = LastVariableRecord();
-  if (last.number < kFirstUserVariable) {
+  const LastVariable& last = LastVariableRecord();
+  const int32_t number = last.number;
+  const int64_t element = last.element;
+  if (number < kFirstUserVariable) {
     if (last.whole) return 0;
-    return AssignSystemVariable(last.number, last.element, op, value);
+    return AssignSystemVariable(number, element, op, value);
   }
-  if (last.whole) return AssignWholeVariable(last.number, value);
-  return AssignElement(last.number, last.element, op, value);
+  if (last.whole) return AssignWholeVariable(number, value);
+  return AssignElement(number, element, op, value);
 }
 
 int8_t CmdDimInt() {
