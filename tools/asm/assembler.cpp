@@ -685,9 +685,10 @@ class Assembler {
     }
     return nullptr;
   }
+  // Only arguments with a keyword: the catalogue's unnamed placeholders take no values.
   static const script::ArgumentSpec* ArgumentById(int command, int id) {
     for (const auto& a : script::CommandCatalog()[size_t(command)].args) {
-      if (a.id == id) return &a;
+      if (a.id == id && a.name && *a.name) return &a;
     }
     return nullptr;
   }
