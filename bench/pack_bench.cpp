@@ -26,7 +26,9 @@ using namespace corvane::resource;
 constexpr int kEntries = kMaxPackEntries - 1;
 constexpr size_t kLargeSize = 256 * 1024;
 
-std::string EntryName(int i) { return "cg\\event\\ev" + std::to_string(i) + ".png"; }
+std::string EntryName(int i) {
+  return "cg\\event\\ev" + std::to_string(i) + ".png";
+}
 
 // Text-like bytes that deflate about 4:1, like scripts and uncompressed images.
 std::vector<uint8_t> LargeFile() {
@@ -61,7 +63,8 @@ struct Fixture {
     std::string error;
     if (!pk::WritePack(files, options, &pack, &error)) std::abort();
     std::ofstream(folder / "data.qpf", std::ios::binary)
-        .write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
+        .write(reinterpret_cast<const char*>(pack.data()),
+               static_cast<std::streamsize>(pack.size()));
     SetGameFolder(folder.string());
     if (LoadPackIndex() != 0 || PackEntryCount() != kEntries) std::abort();
 

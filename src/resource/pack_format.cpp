@@ -108,6 +108,7 @@ bool WritePack(const std::vector<PackInput>& files, const PackWriteOptions& opti
   };
   std::set<std::string_view> seen;
   std::vector<Prepared> prepared(files.size());
+  ZlibDeflater deflater(9);
   uint64_t index_size = 0;
   for (size_t i = 0; i < files.size(); ++i) {
     const PackInput& f = files[i];
@@ -128,7 +129,7 @@ bool WritePack(const std::vector<PackInput>& files, const PackWriteOptions& opti
     if (options.compress && size > 0) {
       std::vector<uint8_t> packed(ZlibDeflateBound(size));
       uint32_t packed_size = static_cast<uint32_t>(packed.size());
-      if (ZlibDeflate(packed.data(), &packed_size, f.data.data(), size, 9) == kZlibOk &&
+      if (deflater.Deflate(packed.data(), &packed_size, f.data.data(), size) == kZlibOk &&
           packed_size < size) {
         packed.resize(packed_size);
         p.stored = std::move(packed);

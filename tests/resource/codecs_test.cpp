@@ -41,6 +41,24 @@ TEST(CodecsTest, ZlibRoundTripAndItsFailureCodes) {
   EXPECT_EQ(ZlibDeflate(packed.data(), &tiny, plain.data(), size, 1), kZlibBufferError);
 }
 
+TEST(CodecsTest, AReusedDeflaterGivesTheSameStreamsAsOneShotDeflate) {
+  ZlibDeflater deflater(9);
+  std::vector<uint8_t> plain = Sample();
+  for (size_t size : {plain.size(), size_t{0}, size_t{1}, plain.size() / 3}) {
+    SCOPED_TRACE(size);
+    uint32_t length = static_cast<uint32_t>(size);
+    std::vector<uint8_t> a(ZlibDeflateBound(length)), b(a.size());
+    uint32_t a_size = static_cast<uint32_t>(a.size()), b_size = a_size;
+    ASSERT_EQ(ZlibDeflate(a.data(), &a_size, plain.data(), length, 9), kZlibOk);
+    ASSERT_EQ(deflater.Deflate(b.data(), &b_size, plain.data(), length), kZlibOk);
+    EXPECT_EQ(std::vector<uint8_t>(a.begin(), a.begin() + a_size),
+              std::vector<uint8_t>(b.begin(), b.begin() + b_size));
+  }
+  uint32_t tiny = 4;
+  std::vector<uint8_t> out(4);
+  EXPECT_EQ(deflater.Deflate(out.data(), &tiny, plain.data(), 1000), kZlibBufferError);
+}
+
 TEST(CodecsTest, SnappyRoundTripAndFailures) {
   std::vector<uint8_t> plain = Sample();
   std::vector<uint8_t> packed(SnappyMaxCompressedLength(plain.size()));

@@ -23,4 +23,20 @@ int ZlibDeflate(uint8_t* dst, uint32_t* dst_length, const uint8_t* src, uint32_t
 // A capacity that always suffices for ZlibDeflate of length bytes.
 uint32_t ZlibDeflateBound(uint32_t length);
 
+// Deflates many buffers one after another with one zlib state, which saves setting up (and
+// allocating) the compressor for every small file. Same results and codes as ZlibDeflate.
+class ZlibDeflater {
+ public:
+  explicit ZlibDeflater(int level);
+  ~ZlibDeflater();
+  ZlibDeflater(const ZlibDeflater&) = delete;
+  ZlibDeflater& operator=(const ZlibDeflater&) = delete;
+
+  int Deflate(uint8_t* dst, uint32_t* dst_length, const uint8_t* src, uint32_t src_length);
+
+ private:
+  struct State;
+  State* state_;
+};
+
 }  // namespace corvane::resource
