@@ -30,6 +30,7 @@ TEST(AssemblerErrors, NameTheFileAndLine) {
       {"ELSE", "main.qvs:1: ELSE without an open IF"},
       {"IF 1\nELSE\nELSEIF 2\nIFEND", "main.qvs:3: ELSEIF after ELSE"},
       {"IF \"a\"\nIFEND", "main.qvs:1: a condition must be a number"},
+      {"IF 1\nBREAK\nIFEND", "main.qvs:2: BREAK outside LOOP and WHILE"},
       {"GOTO *nowhere", "main.qvs:1: unknown label *nowhere"},
       {"*a\n*a", "main.qvs:2: label *a is defined twice"},
       {"WAIT FRAME%=2", "main.qvs:1: only LET takes the operator %="},

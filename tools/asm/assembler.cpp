@@ -20,9 +20,10 @@ namespace {
 
 // Command numbers the assembler emits or treats specially.
 constexpr uint8_t kElseIf = 11, kDimReal = 25, kGoto = 42, kGosub = 43, kIf = 44, kBranchEnd = 45,
-                  kBlockContinue = 47, kIfEnd = 48, kDimInt = 50, kLabelCheck = 52, kLet = 53,
-                  kLoop = 55, kLoopEnd = 58, kReturn = 79, kMessageEnd = 81, kDimStr = 92,
-                  kTaskStart = 95, kMessageLiteral = 108, kMessageText = 112;
+                  kBlockBreak = 46, kBlockContinue = 47, kIfEnd = 48, kDimInt = 50,
+                  kLabelCheck = 52, kLet = 53, kLoop = 55, kLoopBreak = 56, kLoopContinue = 57,
+                  kLoopEnd = 58, kReturn = 79, kMessageEnd = 81, kDimStr = 92, kTaskStart = 95,
+                  kMessageLiteral = 108, kMessageText = 112;
 
 // Argument ids of the records that carry jump targets in their length field.
 constexpr uint8_t kIfNextId = 1, kIfEndId = 2, kLoopEndId = 1;
@@ -380,6 +381,7 @@ class Assembler {
       if (word == "WEND") return CloseIf(t, true, error);
       if (word == "LOOP") return OpenLoop(t, error);
       if (word == "LOOPEND") return CloseLoop(t, error);
+      if (word == "BREAK" || word == "CONTINUE") return LeaveLoop(t, word == "BREAK", error);
       bool assignment = AssignmentCode(t[1]) >= 0 || IsPunct(t[1], "[");
       Lookup lookup = LookupFor(source_);
       if (!(assignment && lookup.FindVariable(t[0].text))) {
@@ -619,6 +621,32 @@ class Assembler {
     Emit(kLoopEnd);
     SetRecordLength(&script_->instructions[opener].records[1], uint32_t(end));
     return true;
+  }
+
+  // BREAK / CONTINUE: leave or restart the innermost LOOP or WHILE. A LOOP is left with
+  // LOOPBREAK 1 (which also drops the IF blocks opened inside it); a WHILE is a block, so the IF
+  // blocks opened inside it count too.
+  bool LeaveLoop(const std::vector<Token>& t, bool is_break, std::string* error) {
+    if (!ExpectEnd(t, 1, error)) return false;
+    int blocks = 0;
+    for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+      if (it->kind == OpenConstruct::Kind::kIf) {
+        ++blocks;
+        continue;
+      }
+      bool loop = it->kind == OpenConstruct::Kind::kLoop;
+      uint8_t command = loop ? (is_break ? kLoopBreak : kLoopContinue)
+                             : (is_break ? kBlockBreak : kBlockContinue);
+      int count = loop ? 1 : blocks + 1;
+      auto n = std::make_unique<Expr>();
+      n->integer = count;
+      RecordOut record;
+      if (!ExpressionRecord(*n, 0, 1, 0, &record, error)) return false;
+      Emit(command).records = {record};
+      return true;
+    }
+    *error = std::string(is_break ? "BREAK" : "CONTINUE") + " outside LOOP and WHILE";
+    return false;
   }
 
   // --- assignments (LET) -----------------------------------------------------------------------
