@@ -164,6 +164,17 @@ TEST_F(ArgumentAccess, TextsUpToTheBufferSizeAreDeliveredWhole) {
   EXPECT_EQ(std::string(Text(1)), longest);
 }
 
+TEST_F(ArgumentAccess, ALongerTextIsAnErrorNeverAnOverrun) {
+  ASSERT_TRUE(AllocateVariableTable(1010));
+  std::string huge(3 * kArgumentTextCapacity, 'y');
+  ASSERT_TRUE(DeclareVariable(1000, VarType::kString, nullptr, 0, InitialValue{0, 0, huge}));
+  Run({{{1, VarExpr(1000), 3, 0, -1}}});
+  EXPECT_NE(FirstErrorId(), 0);  // the evaluator's limit, or the argument buffer's
+  EXPECT_LT(TextLength(1), kArgumentTextCapacity);
+  EXPECT_LT(std::string(Text(1)).size(), size_t(kArgumentTextCapacity));
+  ResetVariableTable();
+}
+
 TEST_F(ArgumentAccess, OutputVariablesNameTheVariableTheExpressionRead) {
   ASSERT_TRUE(AllocateVariableTable(1010));
   int32_t dims[] = {4};

@@ -1,6 +1,8 @@
 #include "script/vm/pause_gate.h"
 
+#include "core/critical_section.h"
 #include "platform/platform.h"
+#include "platform/thread.h"
 #include "script/vm/command_handler.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/task.h"
@@ -46,19 +48,25 @@ bool Paused() {
 
 void UpdatePauseState() {
   PauseState& s = State();
-  if (s.run_while_inactive) {
-    s.paused = false;
-    return;
-  }
   platform::Platform& os = platform::Get();
-  bool active = os.IsMainWindowActive();
-  if (!active && !s.paused) {
-    s.paused = true;
-    s.paused_since = os.TimeMs();
-  } else if (active && s.paused) {
-    s.paused = false;
-    if (s.on_pause_end) s.on_pause_end(os.TimeMs() - s.paused_since);
+  bool active = s.run_while_inactive || os.IsMainWindowActive();
+  uint32_t paused_ms = 0;
+  bool ended = false;
+  {
+    // The sound and game threads read the pause state and the clock bases under this lock.
+    platform::MutexLock lock(core::CriticalSection());
+    if (s.run_while_inactive) {
+      s.paused = false;
+    } else if (!active && !s.paused) {
+      s.paused = true;
+      s.paused_since = os.TimeMs();
+    } else if (active && s.paused) {
+      s.paused = false;
+      paused_ms = os.TimeMs() - s.paused_since;
+      ended = true;
+    }
   }
+  if (ended && s.on_pause_end) s.on_pause_end(paused_ms);
 }
 
 int HandlerTableSelector() {

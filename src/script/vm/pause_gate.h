@@ -12,7 +12,8 @@ namespace corvane::vm {
 using EventPump = bool (*)();
 void SetEventPump(EventPump pump);
 
-// Told how long a pause lasted when it ends (the game clocks add it to their bases).
+// Told how long a pause lasted when it ends (the game clocks add it to their bases). Called
+// outside the process-wide lock; it takes the lock itself when it needs it.
 using PauseEndListener = void (*)(uint32_t paused_ms);
 void SetPauseEndListener(PauseEndListener listener);
 
