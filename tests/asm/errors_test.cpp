@@ -18,6 +18,7 @@ TEST(AssemblerErrors, NameTheFileAndLine) {
       {"x = 1", "main.qvs:1: unknown variable x"},
       {"global int n\nn = \"text\"", "main.qvs:2: cannot assign a text"},
       {"global str t\nt -= \"a\"", "main.qvs:2: texts take only = and +="},
+      {"global int g[2]\ng[] += 1", "main.qvs:2: a whole variable takes only ="},
       {"global int n\nglobal real n", "main.qvs:2: variable n is declared twice"},
       {"global int Wait", "main.qvs:1: Wait is a command or keyword"},
       {"global int sys_frame", "main.qvs:1: sys_frame is the name of a system variable"},

@@ -685,6 +685,10 @@ class Assembler {
       *error = "texts take only = and +=";
       return false;
     }
+    if (target.kind == Expr::Kind::kWhole && op != 0) {
+      *error = "a whole variable takes only = (every element gets the value)";
+      return false;
+    }
     uint8_t target_selector = type == ValueType::kInteger ? 1 : type == ValueType::kReal ? 2 : 3;
     uint8_t value_selector = text                       ? TextSelector(value)
                              : type == ValueType::kReal ? 2
