@@ -312,6 +312,32 @@ TEST_F(ControlFlow, GotoByResolvedAndRunTimeLabels) {
   }
 }
 
+TEST_F(ControlFlow, LabelsDeeperThanTheStacksAreRejected) {
+  struct Case {
+    uint8_t block_depth, loop_depth;
+    bool by_goto;
+  };
+  for (Case c : {Case{200, 0, false}, Case{0, 64, false}, Case{128, 0, true}, Case{0, 255, true}}) {
+    SCOPED_TRACE(::testing::Message() << int(c.block_depth) << "/" << int(c.loop_depth)
+                                      << (c.by_goto ? " GOTO" : " start"));
+    TearDown();
+    SetUp();
+    int32_t deep = AddLabel("deep", 1, 0, c.block_depth, c.loop_depth);
+    ProgramBuilder b;
+    b.Add({kGoto, {Raw(0, script::kResolvedLabelBias + uint32_t(deep))}});
+    AddScript(1, b);
+    ScriptTask* task = StartAt("T", 1);
+    if (c.by_goto) {
+      RunFrame();
+    } else {
+      EXPECT_FALSE(JumpToLabel(task, deep));
+    }
+    EXPECT_EQ(FirstErrorId(), 101600);
+    EXPECT_EQ(task->block_depth, 0);
+    EXPECT_EQ(task->loop_depth, 0);
+  }
+}
+
 TEST_F(ControlFlow, ReturnAtDepthZeroEndsAnOrdinaryTask) {
   ProgramBuilder b;
   b.Add(Probe(1));

@@ -4,12 +4,16 @@
 #include <vector>
 
 #include "core/object_tree.h"
+#include "script/files/command_defs.h"
 #include "script/files/script_files.h"
 #include "script/files/script_program.h"
 #include "script/vm/error_report.h"
 
 namespace corvane::vm {
 namespace {
+
+constexpr ErrorId kNestedTooDeeply = 101600;
+constexpr int kCommandIf = 44, kCommandLoop = 55;
 
 const ScriptSource kLoadedScripts = {
     script::LoadScript, script::Program, script::FindLabel, script::Label, script::ScriptName,
@@ -124,6 +128,15 @@ bool SwitchScript(ScriptTask* task, int32_t script_number) {
 bool JumpToLabel(ScriptTask* task, int32_t label_index) {
   const script::LabelRecord* label = Scripts().label(label_index);
   if (!label) return false;
+  // The stacks hold 128 blocks and 64 loops; deeper depths from a damaged label file would
+  // index past them.
+  if (label->block_depth >= kMaxBlockDepth || label->loop_depth >= kMaxLoopDepth) {
+    bool blocks = label->block_depth >= kMaxBlockDepth;
+    std::string_view name = script::CommandName(blocks ? kCommandIf : kCommandLoop);
+    ReportScriptError(kNestedTooDeeply, true,
+                      {name, name, blocks ? kMaxBlockDepth : kMaxLoopDepth});
+    return false;
+  }
   if (label->script != task->script_number || !task->handlers[1]) {
     if (!SwitchScript(task, label->script)) return false;
   }
