@@ -30,17 +30,17 @@ bool Fail(std::string* error, std::string message) {
 // One command entry: its name, the argument count byte and that many argument definitions.
 bool ParseCommand(ByteReader& reader, uint32_t number, CommandDefinition* command,
                   std::string* error) {
-  const std::string where = "command " + std::to_string(number);
+  auto where = [number] { return "command " + std::to_string(number); };
   command->name = reader.CString();
   uint8_t arg_count = reader.U8();
-  if (!reader.ok()) return Fail(error, where + ": the entry runs past the end of the file");
+  if (!reader.ok()) return Fail(error, where() + ": the entry runs past the end of the file");
   command->arg_names.reserve(arg_count);
   for (int id = 0; id < arg_count; ++id) {
     std::string_view name = reader.CString();
     uint8_t kind = reader.U8();
     uint8_t check = reader.U8();
     if (!reader.ok()) {
-      return Fail(error, where + ", argument " + std::to_string(id) +
+      return Fail(error, where() + ", argument " + std::to_string(id) +
                              ": the definition runs past the end of the file");
     }
     command->arg_names.push_back(name);

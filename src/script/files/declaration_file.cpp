@@ -66,13 +66,14 @@ FileCheck ParseDeclarations(const uint8_t* data, size_t size, std::vector<Declar
   reader.Skip(8);
   uint16_t count = reader.U16();
   if (!reader.ok()) return FileCheck::Malformed("the file is shorter than its 10-byte header");
-  out->resize(count);
   for (int i = 0; i < count; ++i) {
-    FileCheck check = ParseOne(reader, i, &(*out)[static_cast<size_t>(i)]);
+    Declaration d;
+    FileCheck check = ParseOne(reader, i, &d);
     if (!check.ok()) {
       out->clear();
       return check;
     }
+    out->push_back(std::move(d));
   }
   return {};
 }

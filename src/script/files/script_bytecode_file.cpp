@@ -82,9 +82,11 @@ FileCheck CheckRecord(const ArgRecord& r, uint8_t command, uint32_t instruction,
                       uint32_t expression_size) {
   uint8_t kind = ArgumentValueKind(command, r.arg_id);
   if (CarriesComputedValue(command, position, kind)) return {};
-  std::string where = AtInstruction(instruction) + "argument record " + std::to_string(position);
+  auto where = [&] {
+    return AtInstruction(instruction) + "argument record " + std::to_string(position);
+  };
   if (uint64_t(r.expr_offset) + r.expr_length > expression_size) {
-    return FileCheck::Malformed(where + ": the expression at " + std::to_string(r.expr_offset) +
+    return FileCheck::Malformed(where() + ": the expression at " + std::to_string(r.expr_offset) +
                                 " (" + std::to_string(r.expr_length) +
                                 " bytes) lies outside the expression section of " +
                                 std::to_string(expression_size) + " bytes");
@@ -92,7 +94,7 @@ FileCheck CheckRecord(const ArgRecord& r, uint8_t command, uint32_t instruction,
   bool evaluated_by_selector = kind == static_cast<uint8_t>(ValueKind::kNumeric) ||
                                kind == static_cast<uint8_t>(ValueKind::kString);
   if (evaluated_by_selector && (r.selector < 1 || r.selector > 4)) {
-    return FileCheck::Malformed(where + ": unknown evaluator selector " +
+    return FileCheck::Malformed(where() + ": unknown evaluator selector " +
                                 std::to_string(r.selector));
   }
   return {};
