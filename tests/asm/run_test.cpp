@@ -74,6 +74,10 @@ TEST_F(AssembledRun, StructuredControlFlowTakesTheWrittenPaths) {
       {"break_loop", "LOOP 10\n IF out == 4\n  IF 1\n   BREAK\n  IFEND\n IFEND\n out += 1\nLOOPEND",
        4},
       {"continue_loop", "LOOP 5\n x += 1\n IF x > 2\n  CONTINUE\n IFEND\n out += 1\nLOOPEND", 2},
+      {"constants",
+       "LOOP ROWS * 2\n out += 1\nLOOPEND\nt = WORD + \"c\"\nr = HALF * 4\n"
+       "IF t == \"abc\" && r == 2.0\n out += 100\nIFEND",
+       106},
       {"while", "x = 1\nWHILE x < 100\n x *= 2\nWEND\nout = x", 128},
       {"gosub", "GOSUB *twice\nGOSUB *twice\nout += 1\nEXIT\n*twice\nout += 10\nRETURN", 21},
       {"goto_label", "GOTO *skip\nout = 1\n*skip\nout += 7", 7},
@@ -84,7 +88,8 @@ TEST_F(AssembledRun, StructuredControlFlowTakesTheWrittenPaths) {
   };
   for (const auto& c : cases) {
     std::string source =
-        "global int out = 0\nglobal int x\nglobal real r\nglobal str t\nglobal int g[3, 4]\n"
+        "const ROWS = 3\nconst WORD = \"ab\"\nconst HALF = 0.5\n"
+        "global int out = 0\nglobal int x\nglobal real r\nglobal str t\nglobal int g[ROWS, 4]\n"
         "*SYSTEM_START\n" +
         std::string(c.body) + "\nEXIT\n";
     Run(c.name, source);

@@ -99,8 +99,13 @@ class VariableScope {
 class Lookup : public SymbolLookup {
  public:
   Lookup(const VariableScope& system, const std::map<int, const VariableInfo*>& system_numbers,
-         const VariableScope& globals, const VariableScope* locals)
-      : system_(system), system_numbers_(system_numbers), globals_(globals), locals_(locals) {}
+         const VariableScope& globals, const VariableScope* locals,
+         const std::map<std::string, ConstantValue>& constants)
+      : system_(system),
+        system_numbers_(system_numbers),
+        globals_(globals),
+        locals_(locals),
+        constants_(constants) {}
   const VariableInfo* FindVariable(std::string_view name) const override {
     if (locals_) {
       if (auto* v = locals_->Find(name)) return v;
@@ -112,12 +117,17 @@ class Lookup : public SymbolLookup {
     auto it = system_numbers_.find(number);
     return it == system_numbers_.end() ? nullptr : it->second;
   }
+  const ConstantValue* FindConstant(std::string_view name) const override {
+    auto it = constants_.find(std::string(name));
+    return it == constants_.end() ? nullptr : &it->second;
+  }
 
  private:
   const VariableScope& system_;
   const std::map<int, const VariableInfo*>& system_numbers_;
   const VariableScope& globals_;
   const VariableScope* locals_;
+  const std::map<std::string, ConstantValue>& constants_;
 };
 
 // An open IF/WHILE block or LOOP while its body is being assembled.
@@ -198,16 +208,18 @@ class Assembler {
   }
 
   Lookup LookupFor(size_t source) const {
-    return Lookup(system_, system_numbers_, globals_, &locals_[source]);
+    return Lookup(system_, system_numbers_, globals_, &locals_[source], constants_);
   }
 
   // --- pass 1: declarations -----------------------------------------------------------------
   void ScanDeclarations(size_t source) {
     ForEachLine(source, [&](int line, const std::vector<Token>* tokens, const std::string* why) {
       if (!tokens) return;  // reported in pass 2
+      std::string message;
       if (IsWord((*tokens)[0], "GLOBAL") || IsWord((*tokens)[0], "LOCAL")) {
-        std::string message;
         if (!Declare(source, *tokens, &message)) Error(source, line, message);
+      } else if (IsWord((*tokens)[0], "CONST")) {
+        if (!DefineConstant(source, *tokens, &message)) Error(source, line, message);
       }
       (void)why;
     });
@@ -241,7 +253,8 @@ class Assembler {
       return false;
     }
     VariableScope& scope = global ? globals_ : locals_[source];
-    if (scope.Find(name) || (global && AnyLocalNamed(name)) || (!global && globals_.Find(name))) {
+    if (scope.Find(name) || (global && AnyLocalNamed(name)) || (!global && globals_.Find(name)) ||
+        constants_.count(name)) {
       *error = "variable " + name + " is declared twice";
       return false;
     }
@@ -322,10 +335,33 @@ class Assembler {
 
   // Statement words: a variable of that name would turn its assignments into commands.
   static bool IsReservedWord(const std::string& upper) {
-    static const std::set<std::string> kKeywords = {"GLOBAL", "LOCAL", "INT",    "REAL", "STR",
-                                                    "VAL",    "IF",    "ELSEIF", "ELSE", "IFEND",
-                                                    "ENDIF",  "WHILE", "WEND",   "LOOP", "LOOPEND"};
+    static const std::set<std::string> kKeywords = {
+        "GLOBAL", "LOCAL", "CONST", "INT",   "REAL",  "STR",  "VAL",  "IF",
+        "ELSEIF", "ELSE",  "IFEND", "ENDIF", "WHILE", "WEND", "LOOP", "LOOPEND"};
     return kKeywords.count(upper) || FindCommand(upper) >= 0;
+  }
+
+  // const NAME = value: a name for a compile-time value, visible in every script from here on.
+  bool DefineConstant(size_t source, const std::vector<Token>& t, std::string* error) {
+    if (t[1].kind != TokenKind::kIdentifier || !IsPunct(t[2], "=")) {
+      *error = "expected 'const NAME = value'";
+      return false;
+    }
+    const std::string& name = t[1].text;
+    Lookup lookup = LookupFor(source);
+    if (lookup.FindVariable(name) || constants_.count(name) || AnyLocalNamed(name) ||
+        IsReservedWord(Upper(name))) {
+      *error = name + " is already a name";
+      return false;
+    }
+    size_t pos = 3;
+    auto e = ParseExpression(t, &pos, lookup, error);
+    if (!e) return false;
+    if (!ExpectEnd(t, pos, error)) return false;
+    ConstantValue value;
+    if (!EvaluateConstant(*e, &value, error)) return false;
+    constants_[name] = value;
+    return true;
   }
 
   bool AnyLocalNamed(const std::string& name) const {
@@ -371,7 +407,9 @@ class Assembler {
 
   bool Statement(const std::vector<Token>& t, std::string* error) {
     if (IsPunct(t[0], "*")) return DefineLabel(t, error);
-    if (IsWord(t[0], "GLOBAL") || IsWord(t[0], "LOCAL")) return true;  // pass 1
+    if (IsWord(t[0], "GLOBAL") || IsWord(t[0], "LOCAL") || IsWord(t[0], "CONST")) {
+      return true;  // pass 1
+    }
     if (t[0].kind == TokenKind::kIdentifier) {
       std::string word = Upper(t[0].text);
       if (word == "IF" || word == "WHILE") return OpenIf(t, word == "WHILE", error);
@@ -945,6 +983,7 @@ class Assembler {
   std::map<int, const VariableInfo*> system_numbers_;
   VariableScope globals_;
   std::vector<VariableScope> locals_;
+  std::map<std::string, ConstantValue> constants_;
   int32_t next_variable_ = kFirstUserVariable;
 
   std::set<std::string> label_names_;

@@ -248,7 +248,26 @@ class Parser {
       e->operands.push_back(std::move(inner));
       return e;
     }
+    if (const ConstantValue* c = symbols_.FindConstant(t.text)) {
+      ++pos_;
+      return LiteralOf(*c);
+    }
     return ParseVariable();
+  }
+
+  static std::unique_ptr<Expr> LiteralOf(const ConstantValue& c) {
+    auto e = std::make_unique<Expr>();
+    e->type = c.type;
+    if (c.type == ValueType::kString) {
+      e->kind = Kind::kString;
+      e->text = c.text;
+    } else if (c.type == ValueType::kReal) {
+      e->kind = Kind::kReal;
+      e->real = c.real;
+    } else {
+      e->integer = c.integer;
+    }
+    return e;
   }
 
   // name, name[i, ...], name[], and the same after "@N".

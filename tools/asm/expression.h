@@ -2,8 +2,9 @@
 // tokens (opcode byte, uint16 operand length, operand).
 //
 // Precedence, loosest first: ||  &&  |  ^  &  == !=  < > <= >=  + -  * / %  unary (- + ! ~).
-// Primaries: integer, real and string literals, *LABEL (the label's name as a string), variable
-// names, name[i, j] (an element), name[] (the whole variable), `name and #name (references),
+// Primaries: integer, real and string literals, *LABEL (the label's name as a string), constant
+// and variable names, name[i, j] (an element), name[] (the whole variable), `name and #name
+// (references),
 // @N (system variable N), str(x) (number to text), val(s) (text to number), parentheses.
 #pragma once
 #include <cstdint>
@@ -57,13 +58,7 @@ bool IsVariableReference(const Expr& expr);
 bool EmitExpression(const Expr& expr, bool real_arithmetic, std::vector<uint8_t>* out,
                     std::string* error);
 
-// Compile-time value of an expression made of literals and operators.
-struct ConstantValue {
-  ValueType type = ValueType::kInteger;
-  int64_t integer = 0;
-  double real = 0;
-  std::string text;
-};
+// Compile-time value of an expression made of literals, constants and operators.
 bool EvaluateConstant(const Expr& expr, ConstantValue* out, std::string* error);
 
 // Token writers, exposed for tests and for the few records the assembler fills by hand.
