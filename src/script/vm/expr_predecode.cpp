@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "base/bytes.h"
 #include "script/vm/expr_arith.h"
@@ -25,7 +26,8 @@ namespace {
 constexpr int kMaxInstructions = 24;
 constexpr uint32_t kMaxCachedBytes = 160;
 constexpr int kMaxFastDepth = 32;
-constexpr size_t kCacheEntries = 1024;
+constexpr int kCacheBits = 12;
+constexpr size_t kCacheEntries = size_t(1) << kCacheBits;
 
 enum class Code : uint8_t {
   kPushInt,
@@ -51,22 +53,51 @@ struct Instruction {
   };
 };
 
-struct Entry {
-  const uint8_t* bytes = nullptr;  // where the expression was met (the key)
-  uint32_t length = 0;
-  bool decodable = false;
+// A decoded expression, with a copy of its bytes so that a reused address is never mistaken.
+struct Program {
   uint8_t count = 0;
-  uint8_t copy[kMaxCachedBytes];  // its bytes, so a reused address is never mistaken
+  uint8_t copy[kMaxCachedBytes];
   Instruction code[kMaxInstructions];
 };
 
-std::unique_ptr<Entry[]> g_cache;
+// The cache: a small direct-mapped table of keys (where an expression was met) pointing into a
+// pool of programs. The pool is emptied when it is full.
+constexpr int32_t kNotDecodable = -1;
+constexpr size_t kMaxPrograms = 4096;
+struct Key {
+  const uint8_t* bytes = nullptr;
+  uint32_t length = 0;
+  int32_t program = kNotDecodable;
+};
+
+std::unique_ptr<Key[]> g_keys;
+std::vector<Program> g_programs;
 bool g_enabled = true;
 
+// Fibonacci hashing of the address and length: neighbouring expressions land far apart.
 size_t Slot(const uint8_t* bytes, uint32_t length) {
-  uint64_t key = reinterpret_cast<uintptr_t>(bytes) ^ (uint64_t(length) << 48);
-  key *= 0x9E3779B97F4A7C15ull;
-  return static_cast<size_t>(key >> 54) & (kCacheEntries - 1);
+  const uint64_t key = reinterpret_cast<uintptr_t>(bytes) ^ (uint64_t(length) << 40);
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kCacheBits));
+}
+
+uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Byte-for-byte equality, eight bytes at a time (expressions are short).
+bool SameBytes(const uint8_t* a, const uint8_t* b, uint32_t n) {
+  if (n < 8) {
+    for (uint32_t i = 0; i < n; ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+  for (uint32_t i = 0; i + 8 <= n; i += 8) {
+    if (Load64(a + i) != Load64(b + i)) return false;
+  }
+  return Load64(a + n - 8) == Load64(b + n - 8);
 }
 
 // One stack entry of the decoder's simulation: the list depth it was pushed at.
@@ -76,7 +107,7 @@ struct SimEntry {
 };
 
 // Decodes the tokens; false when the expression is not of the pre-decodable kind.
-bool Decode(const uint8_t* expr, uint32_t length, Entry* entry) {
+bool Decode(const uint8_t* expr, uint32_t length, Program* entry) {
   SimEntry stack[kMaxFastDepth];
   int top = 0;
   int depth = 0;
@@ -175,6 +206,7 @@ bool Decode(const uint8_t* expr, uint32_t length, Entry* entry) {
         }
         --top;
         in.code = Code::kBinary;
+        in.kind = opcode;  // the integer operators are inlined by opcode
         in.binary = binary;
         break;
     }
@@ -185,9 +217,48 @@ bool Decode(const uint8_t* expr, uint32_t length, Entry* entry) {
   return true;
 }
 
+// The integer operators by opcode, so that they inline into the loop below (the same functions
+// as NumericBinary gives).
+inline int64_t IntBinary(uint8_t opcode, int64_t l, int64_t r) {
+  switch (opcode) {
+    case '+':
+      return IntAdd(l, r);
+    case '-':
+      return IntSub(l, r);
+    case '*':
+      return IntMul(l, r);
+    case '/':
+      return IntDiv(l, r);
+    case '%':
+      return IntRem(l, r);
+    case 'A':
+      return IntAnd(l, r);
+    case 'O':
+      return IntOr(l, r);
+    case '^':
+      return IntXor(l, r);
+    case '&':
+      return IntLogAnd(l, r);
+    case '|':
+      return IntLogOr(l, r);
+    case '=':
+      return IntEqual(l, r);
+    case '!':
+      return IntNotEqual(l, r);
+    case '<':
+      return IntLess(l, r);
+    case '>':
+      return IntGreater(l, r);
+    case 'S':
+      return IntLessEq(l, r);
+    default:
+      return IntGreaterEq(l, r);
+  }
+}
+
 // Runs the instructions; false (with nothing changed) when the token loop must take over.
 template <bool kIntMode>
-bool Execute(const Entry& entry) {
+bool Execute(const Program& entry) {
   int64_t ints[kMaxFastDepth];
   double reals[kMaxFastDepth];
   int top = 0;
@@ -296,7 +367,7 @@ bool Execute(const Entry& entry) {
       case Code::kBinary:
         --top;
         if (int_arith) {
-          ints[top - 1] = in.binary.integer(ints[top - 1], ints[top]);
+          ints[top - 1] = IntBinary(in.kind, ints[top - 1], ints[top]);
         } else {
           reals[top - 1] = in.binary.real(reals[top - 1], reals[top]);
         }
@@ -317,26 +388,40 @@ bool Execute(const Entry& entry) {
   return true;
 }
 
+// The program of an expression met at this address for the first time (or with other bytes).
+int32_t DecodeInto(const uint8_t* expr, uint32_t length) {
+  if (length > kMaxCachedBytes) return kNotDecodable;
+  if (g_programs.size() >= kMaxPrograms) {
+    g_programs.clear();
+    for (size_t i = 0; i < kCacheEntries; ++i) g_keys[i] = Key{};
+  }
+  Program program;
+  if (!Decode(expr, length, &program)) return kNotDecodable;
+  std::memcpy(program.copy, expr, length);
+  g_programs.push_back(program);
+  return static_cast<int32_t>(g_programs.size() - 1);
+}
+
 }  // namespace
 
 bool RunPredecoded(const uint8_t* expr, uint32_t length, bool int_arith) {
   if (!g_enabled) return false;
-  if (!g_cache) g_cache.reset(new Entry[kCacheEntries]);
-  Entry& entry = g_cache[Slot(expr, length)];
-  const bool same = entry.bytes == expr && entry.length == length &&
-                    (!entry.decodable || std::memcmp(entry.copy, expr, length) == 0);
-  if (!same) {
-    entry.bytes = expr;
-    entry.length = length;
-    entry.decodable = length <= kMaxCachedBytes && Decode(expr, length, &entry);
-    if (entry.decodable) std::memcpy(entry.copy, expr, length);
+  if (!g_keys) g_keys.reset(new Key[kCacheEntries]);
+  Key& key = g_keys[Slot(expr, length)];
+  if (key.bytes != expr || key.length != length ||
+      (key.program != kNotDecodable &&
+       !SameBytes(g_programs[size_t(key.program)].copy, expr, length))) {
+    const int32_t program = DecodeInto(expr, length);
+    key = Key{expr, length, program};
   }
-  if (!entry.decodable) return false;
-  return int_arith ? Execute<true>(entry) : Execute<false>(entry);
+  if (key.program == kNotDecodable) return false;
+  const Program& program = g_programs[size_t(key.program)];
+  return int_arith ? Execute<true>(program) : Execute<false>(program);
 }
 
 void ClearPredecodedCache() {
-  g_cache.reset();
+  g_keys.reset();
+  g_programs.clear();
 }
 
 void EnablePredecoding(bool on) {
