@@ -1,0 +1,182 @@
+// The file commands in compiled scripts, run headless: the handlers are bound into the command
+// table after it is built, data files lie beside the game's qvbin folder.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "core/engine_hooks.h"
+#include "e2e/e2e_support.h"
+#include "resource/file_commands.h"
+#include "resource/file_lookup.h"
+#include "resource/game_files.h"
+#include "resource/memory_cache.h"
+#include "script/vm/command_handler.h"
+
+namespace corvane::resource::testing {
+namespace {
+
+using nlohmann::json;
+
+int LoadScriptsWithFileCommands() {
+  int rc = core::DefaultEngineHooks().load_script_files();
+  vm::CommandTable()[7] = CmdFileRead;
+  vm::CommandTable()[8] = CmdFileInfo;
+  vm::CommandTable()[20] = CmdFile;
+  vm::CommandTable()[21] = CmdFileList;
+  vm::CommandTable()[98] = CmdFileCache;
+  return rc;
+}
+
+// Start-up hands the configuration's lookup switches and extension orders to the finder.
+int LoadConfigurationAndLookupSettings() {
+  int rc = core::DefaultEngineHooks().load_configuration();
+  const script::GameConfig& config = script::Config();
+  LookupSettings settings;
+  settings.loose_first_development = config.loose_first_development;
+  settings.loose_first_packed = config.loose_first_packed;
+  std::copy_n(config.image_extension_order, 7, settings.image_extension_order);
+  std::copy_n(config.sound_extension_order, 2, settings.sound_extension_order);
+  SetLookupSettings(settings);
+  return rc;
+}
+
+struct DataFile {
+  const char* path;  // relative to the game folder
+  const char* text;
+};
+
+using ProcessStarts = std::vector<platform::HeadlessPlatform::ProcessStart>;
+
+e2e::GameRun RunWithFiles(const std::string& source, const std::vector<DataFile>& files,
+                          std::string* dir_out = nullptr, ProcessStarts* starts = nullptr) {
+  e2e::GameRun run;
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string dir = corvane::testing::FreshGameDir(std::string("resource.") + info->name());
+  run.assembled = corvane::testing::AssembleProject(source, dir, &run.assembler_error);
+  if (!run.assembled) return run;
+  for (const auto& f : files) {
+    std::filesystem::path p = std::filesystem::path(dir) / f.path;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << f.text;
+    if (p.extension() == ".sh") {
+      std::filesystem::permissions(p, std::filesystem::perms::owner_all);
+    }
+  }
+  if (dir_out) *dir_out = dir;
+  e2e::ResetEngineState();
+  platform::HeadlessPlatform::Settings settings;
+  settings.quiet = true;
+  platform::HeadlessPlatform headless(settings);
+  platform::Install(&headless);
+  core::EngineHooks hooks = core::DefaultEngineHooks();
+  hooks.load_script_files = LoadScriptsWithFileCommands;
+  hooks.load_configuration = LoadConfigurationAndLookupSettings;
+  core::RunOptions options;
+  options.game_folder = dir;
+  options.take_instance_locks = false;
+  options.max_frames = 30;
+  options.hooks = &hooks;
+  run.result = core::RunProgram(headless, options);
+  run.dump = json::parse(vm::VariableDumpJson());
+  if (starts) *starts = headless.process_starts();
+  platform::Install(nullptr);
+  e2e::ResetEngineState();
+  SetLookupSettings({});
+  return run;
+}
+
+TEST(FileCommandScripts, ReadCountAndListFiles) {
+  const char* source = R"(global str fields[8]
+global int count
+global str lines[6]
+global int has_file
+global int has_missing
+global int has_image
+global real has_folder
+global int size
+*SYSTEM_START
+FILEREAD NAME="Data/List.CSV" VAR=fields
+FILEINFO NAME="data\\list.csv" VAR=count
+FILECACHE NAME="data\\lines.txt" VAR=lines
+FILELIST FILE="DATA\\LIST.csv" EXIST=1 VAR=has_file
+FILELIST FILE="data\\none.csv" EXIST=1 VAR=has_missing
+FILELIST IMAGE="cg\\bg01" EXIST=1 VAR=has_image
+FILELIST FOLDER="Data" EXIST=1 VAR=has_folder
+FILELIST FILE="data\\list.csv" SIZE=1 VAR=size
+EXIT
+)";
+  e2e::GameRun run = RunWithFiles(source, {{"data/list.csv", "a, \"b,c\"\r\nd,\r\n"},
+                                           {"data/lines.txt", "one\ntwo"},
+                                           {"CG/BG01.png", "png"}});
+  ASSERT_TRUE(run.assembled) << run.assembler_error;
+  EXPECT_EQ(run.ErrorId(), 0) << run.ErrorText();
+  EXPECT_EQ(run.Var("1000"), json({"a", "\"b,c\"", "d", "", "", "", "", ""}));
+  EXPECT_EQ(run.Var("1001"), 4);
+  EXPECT_EQ(run.Var("1002"), json({"one\r", "two\r", "", "", "", ""}));
+  EXPECT_EQ(run.Var("1003"), 1);
+  EXPECT_EQ(run.Var("1004"), 0);
+  EXPECT_EQ(run.Var("1005"), 1);
+  EXPECT_EQ(run.Var("1006"), 1.0);
+  EXPECT_EQ(run.Var("1007"), 14);
+}
+
+TEST(FileCommandScripts, MissingFilesAreErrorsForReadingCommands) {
+  e2e::GameRun run = RunWithFiles(
+      "global str f[2]\n*SYSTEM_START\nFILEREAD NAME=\"nothing.csv\" "
+      "VAR=f\nEXIT\n",
+      {});
+  ASSERT_TRUE(run.assembled) << run.assembler_error;
+  EXPECT_EQ(run.ErrorId(), 104060);
+  EXPECT_NE(run.ErrorText().find("nothing.csv"), std::string::npos);
+}
+
+TEST(FileCommandScripts, FileCopiesCreatesAndDeletesInsideTheGameFolderOnly) {
+  const char* source = R"(*SYSTEM_START
+FILE FOLDER="Save\\Slot" MKDIR=1
+FILE PATH="DATA\\A.TXT" DEST="save\\slot\\b.txt" COPY=1
+FILE PATH="data\\gone.txt" DELETE=1
+FILE PATH="data\\a.txt" DEST="..\\escaped.txt" COPY=1
+FILE PATH="..\\outside.txt" DELETE=1
+EXIT
+)";
+  std::string dir;
+  e2e::GameRun run = RunWithFiles(source, {{"data/a.txt", "copied"}, {"data/gone.txt", "x"}}, &dir);
+  ASSERT_TRUE(run.assembled) << run.assembler_error;
+  EXPECT_EQ(run.ErrorId(), 0) << run.ErrorText();
+  std::filesystem::path game(dir);
+  std::ifstream copied(game / "Save/Slot/b.txt");
+  std::string text((std::istreambuf_iterator<char>(copied)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "copied");
+  EXPECT_FALSE(std::filesystem::exists(game / "data/gone.txt"));
+  EXPECT_FALSE(std::filesystem::exists(game.parent_path() / "escaped.txt"));
+}
+
+TEST(FileCommandScripts, CachesImagesAndOpensProgramsOfTheGame) {
+  const char* source = R"(*SYSTEM_START
+FILE PATH="CG\\Bg01" CACHE=2
+FILE PATH="CG\\Bg01" CACHE=2
+FILE PATH="cg\\none" CACHE=3
+FILE PATH="tools\\run.sh" OPEN=1 PARAM="--fast  two"
+FILE PATH="..\\run.sh" OPEN=1
+EXIT
+)";
+  ClearMemoryCache();
+  ProcessStarts starts;
+  std::string dir;
+  e2e::GameRun run = RunWithFiles(
+      source, {{"cg/bg01.png", "png bytes"}, {"tools/run.sh", "#!/bin/sh\n"}}, &dir, &starts);
+  ASSERT_TRUE(run.assembled) << run.assembler_error;
+  EXPECT_EQ(run.ErrorId(), 0) << run.ErrorText();
+  EXPECT_EQ(MemoryCacheCount(1), 1);
+  EXPECT_EQ(MemoryCacheCount(2), 0);
+  ASSERT_NE(MemoryCacheEntry(1, 0), nullptr);
+  EXPECT_EQ(MemoryCacheEntry(1, 0)->name, "cg\\bg01.png");
+  EXPECT_EQ(MemoryCacheEntry(1, 0)->type, kFilePng);
+  ClearMemoryCache();
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].path, (std::filesystem::path(dir) / "tools/run.sh").string());
+  EXPECT_EQ(starts[0].args, (std::vector<std::string>{"--fast", "two"}));
+}
+
+}  // namespace
+}  // namespace corvane::resource::testing
