@@ -206,6 +206,15 @@ TEST_F(ScriptFilesLoad, LocalDeclarationOutsideTheTableFailsTheScriptLoad) {
   EXPECT_EQ(vm::FirstError().id, 900070);
 }
 
+TEST_F(ScriptFilesLoad, AnErrorWhileResolvingLabelsFailsTheLoad) {
+  GameFiles game;
+  RecordSpec bad_label{0, 3, 0, Token('?', {})};  // an opcode the evaluator does not know
+  game["qvbin\\qvt00001.qbn"] = ScriptFile({{42, {bad_label}}}, ScrambleKeyFor("dunmarsh"));
+  ASSERT_EQ(Load(game), 0);
+  EXPECT_FALSE(LoadScript(1));
+  EXPECT_EQ(vm::FirstError().id, 900030);
+}
+
 TEST_F(ScriptFilesLoad, TheTitleWordKeysTheScripts) {
   GameFiles game;
   game.title_word = "another title";

@@ -14,6 +14,7 @@
 #include "script/files/script_file_formats.h"
 #include "script/vm/error_report.h"
 #include "script/vm/evaluator.h"
+#include "script/vm/execution_context.h"
 #include "script/vm/variables.h"
 
 namespace corvane::script {
@@ -227,9 +228,13 @@ bool LoadScript(int32_t number) {
     ReportMalformedFile(name, check.detail);
     return false;
   }
+  // Resolving labels and initialising the script's variables evaluate expressions; an error
+  // they report (an unknown opcode, say) stops the run, and the load fails with it.
+  const bool quit_before = vm::Exec().quit;
   ResolveConstantLabels(entry.get(), FindLabel);
   entry->loaded = true;
-  return ApplyDeclarations(number) == 0;
+  if (ApplyDeclarations(number) != 0) return false;
+  return quit_before || !vm::Exec().quit;
 }
 
 ScriptProgram* Program(int32_t number) {
