@@ -100,6 +100,8 @@ TEST(ExpressionTokens, EncodeLiteralsVariablesAndOperators) {
       {"\"a\\\\b\"", Bytes({'M', 6, 0, '"', 'a', '\\', '\\', 'b', '"'})},
       {"\"say \\\"hi\\\"\"",
        Bytes({'M', 10, 0, '\'', 's', 'a', 'y', ' ', '"', 'h', 'i', '"', '\''})},
+      {R"("\"'`|~^$@!?%&")",
+       Bytes({'M', 14, 0, 1, '"', '\'', '`', '|', '~', '^', '$', '@', '!', '?', '%', '&', 1})},
       // The trail byte 0x5C of a two-byte character is not a backslash.
       {"\"表\"", Bytes({'M', 4, 0, '"', 0x95, 0x5C, '"'})},
   };
@@ -204,6 +206,7 @@ TEST(ExpressionValues, TextsKeepTheirBytes) {
   EXPECT_EQ(EvalText("\"q\\\"uote\""), "q\"uote");
   EXPECT_EQ(EvalText("\"line\\nfeed\""), "line\nfeed");
   EXPECT_EQ(EvalText("\"表示\""), Sjis("表示"));
+  EXPECT_EQ(EvalText(R"("\"'`|~^$@!?%&")"), R"("'`|~^$@!?%&)");
 }
 
 }  // namespace

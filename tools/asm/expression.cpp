@@ -518,11 +518,16 @@ void EmitStringLiteral(const std::string& text, std::vector<uint8_t>* out) {
     i += n;
   }
   char quote = '"';
+  bool found = false;
   for (char candidate : std::string_view("\"'`|~^$@!?%&")) {
     if (!used[static_cast<uint8_t>(candidate)]) {
-      quote = candidate;
+      quote = candidate, found = true;
       break;
     }
+  }
+  // Any other single byte that is not a lead byte or a backslash can end the literal as well.
+  for (int b = 1; !found && b < 0x80; ++b) {
+    if (!used[b] && b != '\\') quote = char(b), found = true;
   }
   EmitHeader('M', uint16_t(body.size() + 2), out);
   out->push_back(uint8_t(quote));
