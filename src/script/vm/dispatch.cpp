@@ -19,6 +19,7 @@ struct DispatchState {
   bool developer_break_out = false;
   uint64_t instruction_counter = 0;
   uint8_t corners_seen = 0;
+  MessageBufferReset reset_messages = nullptr;
 };
 
 DispatchState& State() {
@@ -109,7 +110,7 @@ void RunTask(ObjectNode* node, ScriptTask* task) {
   task->pass_stamp = exec.pass_counter;
   if (task->message_reset_pending) {
     task->message_reset_pending = 0;
-    // The message text buffers belong to the message commands, which are not built yet.
+    if (State().reset_messages) State().reset_messages();
   }
   if (StillWaiting(task)) return;
   exec.last_result = 0;
@@ -165,10 +166,14 @@ bool RunFrame() {
 void SetDeveloperBreakOut(bool on) {
   State().developer_break_out = on;
 }
+void SetMessageBufferReset(MessageBufferReset reset) {
+  State().reset_messages = reset;
+}
+
 void ResetDispatchState() {
-  bool on = State().developer_break_out;
-  State() = DispatchState{};
-  State().developer_break_out = on;
+  DispatchState& s = State();
+  s.instruction_counter = 0;
+  s.corners_seen = 0;
 }
 
 }  // namespace corvane::vm

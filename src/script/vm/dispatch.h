@@ -21,6 +21,11 @@ bool RunFrame();
 // corners and offers to end the run. On when the game's configuration asks for developer mode.
 void SetDeveloperBreakOut(bool on);
 
+// Clears the message text buffers; called when a task whose message reset is pending runs
+// next. Installed by the message commands.
+using MessageBufferReset = void (*)();
+void SetMessageBufferReset(MessageBufferReset reset);
+
 // Back to the start-up state (instruction counter and corner bits of the break-out check).
 void ResetDispatchState();
 

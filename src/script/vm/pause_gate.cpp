@@ -66,12 +66,8 @@ void UpdatePauseState() {
       ended = true;
     }
   }
+  pause_detail::g_handler_table = s.paused ? 0 : 1;
   if (ended && s.on_pause_end) s.on_pause_end(paused_ms);
-}
-
-int HandlerTableSelector() {
-  const PauseState& s = State();
-  return (s.run_while_inactive || !s.paused) ? 1 : 0;
 }
 
 void ResetPauseState() {

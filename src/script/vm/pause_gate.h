@@ -26,8 +26,14 @@ void UpdatePauseState();
 bool Paused();
 
 // Which handler table the dispatch loop uses: 1 (the real handlers) unless the pause state is
-// on while running while inactive is off, then 0 (the pause gate).
-int HandlerTableSelector();
+// on while running while inactive is off, then 0 (the pause gate). Kept up to date by the
+// functions above, so the dispatch loop reads one byte per instruction.
+namespace pause_detail {
+inline int g_handler_table = 1;
+}
+inline int HandlerTableSelector() {
+  return pause_detail::g_handler_table;
+}
 
 // Back to the start-up state (not paused, running while inactive, no listener or pump).
 void ResetPauseState();
