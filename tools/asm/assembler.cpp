@@ -20,10 +20,10 @@ namespace {
 
 // Command numbers the assembler emits or treats specially.
 constexpr uint8_t kElseIf = 11, kDimReal = 25, kGoto = 42, kGosub = 43, kIf = 44, kBranchEnd = 45,
-                  kBlockBreak = 46, kBlockContinue = 47, kIfEnd = 48, kDimInt = 50,
-                  kLabelCheck = 52, kLet = 53, kLoop = 55, kLoopBreak = 56, kLoopContinue = 57,
-                  kLoopEnd = 58, kReturn = 79, kMessageEnd = 81, kDimStr = 92, kTaskStart = 95,
-                  kMessageLiteral = 108, kMessageText = 112;
+                  kBlockBreak = 46, kBlockContinue = 47, kIfEnd = 48, kDimInt = 50, kLet = 53,
+                  kLoop = 55, kLoopBreak = 56, kLoopContinue = 57, kLoopEnd = 58, kReturn = 79,
+                  kMessageEnd = 81, kDimStr = 92, kTaskStart = 95, kMessageLiteral = 108,
+                  kMessageText = 112;
 
 // Argument ids of the records that carry jump targets in their length field.
 constexpr uint8_t kIfNextId = 1, kIfEndId = 2, kLoopEndId = 1;
