@@ -113,27 +113,29 @@ bool IsUpdatePackFile(std::string_view file_name) {
          file_name[6] >= '1' && file_name[6] <= '9' && EqualsNoCase(file_name.substr(7), ".qpf");
 }
 
-// 0 registered or silently ignored (no magic); -1 after the failure was reported.
+// 0 registered or silently ignored (no magic); -1 after the failure was reported. A failing
+// update pack is reported without stopping the run.
 int RegisterPack(RegisteredPack pack) {
+  const bool fatal = !pack.is_update;
   PackState& s = P();
   PackFile file;
   uint8_t header[pack::kHeaderSize];
   if (!file.Open(pack)) {
-    vm::ReportSystemError(kPackNotOpenable, true, {pack.name});
+    vm::ReportSystemError(kPackNotOpenable, fatal, {pack.name});
     return -1;
   }
   pack::PackHeader h;
   if (!file.ReadExact(0, header, sizeof header) || !pack::ParseHeader(header, &h)) return 0;
   if (h.version < pack::kMinimumVersion) {
-    vm::ReportSystemError(kOldVersion, true, {pack.name});
+    vm::ReportSystemError(kOldVersion, fatal, {pack.name});
     return -1;
   }
   if (s.registered_entries + h.entry_count >= kMaxPackEntries) {
-    vm::ReportSystemError(kTooManyEntries, true, {kMaxPackEntries});
+    vm::ReportSystemError(kTooManyEntries, fatal, {kMaxPackEntries});
     return -1;
   }
   if (static_cast<int>(s.packs.size()) + 1 >= kPackTableSlots) {
-    vm::ReportSystemError(kTooManyPacks, true, {kPackTableSlots});
+    vm::ReportSystemError(kTooManyPacks, fatal, {kPackTableSlots});
     return -1;
   }
   s.registered_entries += h.entry_count;

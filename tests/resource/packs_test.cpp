@@ -6,6 +6,7 @@
 #include "base/diag.h"
 #include "base/murmur_hash.h"
 #include "resource_fixture.h"
+#include "script/vm/execution_context.h"
 
 namespace corvane::resource::testing {
 namespace {
@@ -145,6 +146,17 @@ TEST_F(PacksTest, RegistrationChecksMagicVersionAndLimits) {
     EXPECT_EQ(LoadPackIndex(), -1);
     EXPECT_EQ(FirstErrorId(), 104120);
   }
+}
+
+TEST_F(PacksTest, AFailingUpdatePackIsReportedButStartUpGoesOn) {
+  WritePack("base.qpf", {Entry("a.txt", "base")});
+  pack::PackWriteOptions old;
+  old.version = 233;
+  WritePack("update1.qpf", {Entry("a.txt", "update")}, old);
+  ASSERT_EQ(LoadPackIndex(), 0);
+  EXPECT_EQ(FirstErrorId(), 104120);
+  EXPECT_FALSE(vm::Exec().quit);
+  EXPECT_EQ(Read("a.txt"), "base");
 }
 
 TEST_F(PacksTest, NinetyNinePacksRegisterAndAHundredthStopsStartUp) {

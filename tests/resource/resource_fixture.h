@@ -17,6 +17,7 @@
 #include "resource/pack_format.h"
 #include "resource/pack_index.h"
 #include "script/vm/error_report.h"
+#include "script/vm/execution_context.h"
 
 namespace corvane::resource::testing {
 
@@ -57,6 +58,7 @@ class ResourceTest : public ::testing::Test {
     SetLookupSettings({});
     ClearTestFiles();
     vm::ResetErrorReporting();
+    vm::ResetExecutionContext();
   }
 
   std::string Path(const std::string& relative) const { return (folder_ / relative).string(); }
