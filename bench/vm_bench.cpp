@@ -305,6 +305,13 @@ void BM_EvaluateConcatenation(benchmark::State& state) {
   }
 }
 
+std::string Figure(double ns) {
+  if (ns >= 1e299) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", ns);
+  return text;
+}
+
 void PrintSummary() {
   std::printf("\n%-10s %14s %16s %9s %15s  %s\n", "loop", "corvane ns/it", "lua5.4 ns/it", "ratio",
               "lua locals ns", "check");
@@ -314,9 +321,14 @@ void PrintSummary() {
       std::printf("%-10s failed\n", loop.name);
       continue;
     }
-    std::printf("%-10s %14.2f %16.2f %9.2f %15.2f  %s\n", loop.name, f.engine_ns, f.lua_globals_ns,
-                f.engine_ns / f.lua_globals_ns, f.lua_locals_ns,
-                f.engine_check == f.lua_check ? "same" : "DIFFERENT");
+    const bool both = f.engine_ns < 1e299 && f.lua_globals_ns < 1e299;
+    std::printf("%-10s %14s %16s %9s %15s  %s\n", loop.name, Figure(f.engine_ns).c_str(),
+                Figure(f.lua_globals_ns).c_str(),
+                both ? Figure(f.engine_ns / f.lua_globals_ns).c_str() : "-",
+                Figure(f.lua_locals_ns).c_str(),
+                !both                           ? "-"
+                : f.engine_check == f.lua_check ? "same"
+                                                : "DIFFERENT");
   }
   std::printf("ratio = corvane / lua5.4 (global variables); below 1 means faster than Lua.\n");
 }

@@ -79,7 +79,7 @@ bool Run(const uint8_t* expr, uint32_t length, bool int_arith) {
 }
 
 // Evaluates through the pre-decoded form when it applies, else through the token loop.
-void Evaluate(const uint8_t* expr, uint32_t length, bool int_arith) {
+[[gnu::always_inline]] inline void Evaluate(const uint8_t* expr, uint32_t length, bool int_arith) {
   const EvalState& s = g_eval;
   if (!s.load_time && !s.reference_only && RunPredecoded(expr, length, int_arith)) return;
   Run(expr, length, int_arith);

@@ -257,8 +257,51 @@ inline int64_t IntBinary(uint8_t opcode, int64_t l, int64_t r) {
 }
 
 // Runs the instructions; false (with nothing changed) when the token loop must take over.
+// The result of a one-element expression: element 0 and the last variable, as the token loop
+// leaves them.
+template <bool kIntMode>
+void CommitSingle(int64_t integer, double real, const LastVariable& last) {
+  EvalState& s = g_eval;
+  s.top = 1;
+  s.depth = 0;
+  s.next_slot = 1;
+  s.failed = false;
+  s.slots[0] = 0;
+  s.ints[0] = kIntMode ? integer : 0;
+  s.reals[0] = kIntMode ? 0 : real;
+  s.last = last;
+  s.last_index_count = 0;
+}
+
+// Expressions of one literal or one variable (most LET targets and values) skip the loop.
+template <bool kIntMode>
+bool ExecuteSingle(const Instruction& in) {
+  if (in.code == Code::kPushInt) {
+    CommitSingle<kIntMode>(in.integer, static_cast<double>(in.integer), LastVariable{});
+    return true;
+  }
+  const VariableRecord* record = store::VariableAt(in.number);
+  if (record == nullptr) return false;
+  const LastVariable last{in.number, 0, false, 0};
+  if (record->type == VarType::kInteger) {
+    const int64_t v = record->ints[0];
+    CommitSingle<kIntMode>(v, static_cast<double>(v), last);
+    return true;
+  }
+  if (record->type == VarType::kReal) {
+    const double v = record->reals[0];
+    CommitSingle<kIntMode>(kIntMode ? TruncateToInt64(v) : 0, v, last);
+    return true;
+  }
+  return false;
+}
+
 template <bool kIntMode>
 bool Execute(const Program& entry) {
+  if (entry.count == 1 &&
+      (entry.code[0].code == Code::kPushInt || entry.code[0].code == Code::kRead)) {
+    return ExecuteSingle<kIntMode>(entry.code[0]);
+  }
   int64_t ints[kMaxFastDepth];
   double reals[kMaxFastDepth];
   int top = 0;
