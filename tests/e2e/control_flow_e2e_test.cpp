@@ -162,8 +162,10 @@ TEST(ControlFlowScripts, ErrorsStopTheRunWithTheirIdsAndPosition) {
       {"BLOCKCONTINUE beyond the open blocks", "IF 1\n  BLOCKCONTINUE COUNT=2\nIFEND\n", 101300,
        "NOP"},
       {"calls nested 64 deep", "*again\nGOSUB *again\n", 101600, "64"},
-      {"an argument out of range", "WAIT FRAME=1\nLABELCHECK LABEL=\"x\", VAR=name, EXIST=1\n",
-       101140, ""},
+      {"LABELCHECK into a text variable",
+       "WAIT FRAME=1\nLABELCHECK LABEL=\"x\", VAR=name, EXIST=1\n", 101140, ""},
+      {"an argument out of range", "FRAMERATE RATE=0\n", 101000, "RATE"},
+      {"checks come before a missing subsystem", "CG NAME=\"a\", OPACITY=300\n", 101000, "OPACITY"},
       {"a command whose subsystem is missing", "SOUND NAME=\"a\"\n", 900090, "SOUND"},
   };
   for (const Case& c : cases) {
