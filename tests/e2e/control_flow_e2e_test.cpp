@@ -90,6 +90,36 @@ WEND
 )",
        "global int n\nglobal int m\n",
        {{"1000", 7}, {"1001", 4}}},
+      {"BREAK and CONTINUE from blocks inside WHILE and LOOP",
+       R"(
+WHILE i < 10
+  i += 1
+  IF i % 3 == 0
+    CONTINUE
+  IFEND
+  IF i > 7
+    IF 1
+      BREAK
+    IFEND
+  IFEND
+  s += i
+WEND
+LOOP 3
+  j = 0
+  WHILE 1
+    j += 1
+    IF j == 2
+      BREAK
+    IFEND
+  WEND
+  total += j
+  IF total >= 4
+    BREAK
+  IFEND
+LOOPEND
+)",
+       "global int i\nglobal int s\nglobal int j\nglobal int total\n",
+       {{"1000", 8}, {"1001", 19}, {"1002", 2}, {"1003", 4}}},
       {"recursive GOSUB inside blocks",
        R"(
 GOSUB *down
