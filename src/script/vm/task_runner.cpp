@@ -5,6 +5,7 @@
 #include "script/vm/dispatch.h"
 #include "script/vm/error_report.h"
 #include "script/vm/execution_context.h"
+#include "script/vm/message_buffer.h"
 #include "script/vm/task.h"
 
 namespace corvane::vm {
@@ -31,6 +32,7 @@ bool RunningScriptPosition(ScriptPosition* out) {
 int CreateTaskTree() {
   SetScriptPositionProvider(RunningScriptPosition);
   SetDeveloperBreakOut(script::Config().developer_mode);
+  InstallMessageBuffer();
   return CreateTaskTreeNodes();
 }
 

@@ -1,0 +1,23 @@
+#include "script/vm/message_buffer.h"
+
+#include "resource/file_commands.h"
+#include "script/vm/dispatch.h"
+
+namespace corvane::vm {
+
+MessageBuffer& Messages() {
+  static MessageBuffer buffer;
+  return buffer;
+}
+
+void ResetMessageBuffer() {
+  Messages() = MessageBuffer{};
+}
+
+void InstallMessageBuffer() {
+  SetMessageBufferReset(ResetMessageBuffer);
+  resource::SetMessageBufferClearer(ResetMessageBuffer);
+  ResetMessageBuffer();
+}
+
+}  // namespace corvane::vm
