@@ -33,6 +33,37 @@ TEST_F(Dispatch, ChildrenRunFromLastToFirstAndLaterEqualKeysFirst) {
   EXPECT_FALSE(AnyErrorReported());
 }
 
+// What an immediate task start asks of the runner: the new task (key 250) and every task after
+// it in run order run again in the same frame.
+int8_t StartTaskImmediately() {
+  static bool started = false;
+  ProbeHandler();
+  if (!started) {
+    started = true;
+    ObjectNode* node = CreateTask("N", false, 250);
+    EXPECT_TRUE(SwitchScript(TaskOf(node), 4));
+    Exec().rerun_request = 1;
+    Exec().resume_key = 250;
+  }
+  return 1;
+}
+
+TEST_F(Dispatch, ImmediateStartRunsTheNewTaskAndThoseAfterItAgain) {
+  AddScript(1, OneYield(1));
+  ProgramBuilder b;
+  b.Add({0, {Raw(0, 2)}, 0, StartTaskImmediately});
+  b.Add(Restart());
+  AddScript(2, b);
+  AddScript(3, OneYield(3));
+  AddScript(4, OneYield(4));
+  StartAt("A", 1, 300);
+  StartAt("B", 2, 200);
+  StartAt("C", 3, 100);
+  RunFrames(2);
+  EXPECT_EQ(ProbeLog::Get().Tags(), (std::vector<uint32_t>{1, 2, 3, 4, 2, 3, 1, 4, 2, 3}));
+  EXPECT_EQ(Exec().resume_key, 0);
+}
+
 TEST_F(Dispatch, WaitsInFramesAndMilliseconds) {
   struct Case {
     int64_t frames, ms;
