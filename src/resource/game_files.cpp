@@ -93,6 +93,7 @@ std::string HostPathInGameFolder(std::string_view name) {
   if (name.size() >= 2 && name[1] == ':') return "";
   std::string path = S().folder.empty() ? "." : S().folder;
   bool listed = true;  // every component so far exists, so the next one can be matched
+  bool named = false;  // the game folder itself is never the target
   size_t start = 0;
   while (start <= name.size()) {
     size_t slash = FindSingleByte(name, '\\', start);
@@ -117,8 +118,9 @@ std::string HostPathInGameFolder(std::string_view name) {
       }
     }
     path = platform::JoinPath(path, utf8);
+    named = true;
   }
-  return path;
+  return named ? path : "";
 }
 
 ReadOutcome ReadGameFile(std::string_view name, std::vector<uint8_t>* out) {

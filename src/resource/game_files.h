@@ -32,8 +32,8 @@ std::string FindLooseFile(std::string_view name);
 
 // The host path a name addresses inside the game folder, for files the engine creates, copies or
 // deletes: existing components are matched without case, new ones are converted from code page
-// 932. "" for a name that would leave the game folder (absolute, a drive, "..") or has no UTF-8
-// form.
+// 932. "" for a name that would leave the game folder (absolute, a drive, ".."), names no
+// component (the game folder itself) or has no UTF-8 form.
 std::string HostPathInGameFolder(std::string_view name);
 
 // Forgets the cached folder listings (after the engine itself created or deleted files).

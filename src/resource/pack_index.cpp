@@ -473,7 +473,8 @@ int ReadPackEntry(FileRequest* request, std::string_view name) {
   // The entry's bytes must lie inside the pack, and a compressed size must be reachable.
   uint64_t stored_size = d.compression == pack::kStored ? d.uncompressed_size : d.stored_size;
   bool sizes_fit =
-      d.data_position <= file.Size() && stored_size <= file.Size() - d.data_position &&
+      d.uncompressed_size <= 0x7FFFFFFFu && d.data_position <= file.Size() &&
+      stored_size <= file.Size() - d.data_position &&
       (d.compression == pack::kStored ||
        uint64_t{d.uncompressed_size} <= uint64_t{d.stored_size} * kMaxInflateRatio + 64);
   if (!sizes_fit) {

@@ -98,8 +98,8 @@ TEST_F(FileCommandsTest, FileOperationsStayInsideTheGameFolder) {
   EXPECT_EQ(HostPathInGameFolder("save\\data.txt"), Path("Save/Data.TXT"));
   EXPECT_EQ(HostPathInGameFolder("save\\new\\file.txt"), Path("Save/new/file.txt"));
   EXPECT_EQ(HostPathInGameFolder(Sjis("セーブ\\ファイル.txt")), Path("セーブ/ファイル.txt"));
-  for (const char* name :
-       {"..\\x.txt", "save\\..\\..\\x.txt", "\\tmp\\x", "/tmp/x", "C:\\x", "save\\a:b"}) {
+  for (const char* name : {"..\\x.txt", "save\\..\\..\\x.txt", "\\tmp\\x", "/tmp/x", "C:\\x",
+                           "save\\a:b", "", ".", "save\\.."}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(HostPathInGameFolder(name), "");
   }
