@@ -1,5 +1,6 @@
 // corvane-pack: builds, lists, extracts and checks ".qpf" packs and appends a pack to the
-// runtime executable.
+// runtime executable. Exit status: 0 success, 1 failure (verify: an entry beyond repair),
+// 2 a bad command line.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
@@ -67,7 +68,11 @@ int main(int argc, char** argv) {
   append->add_option("PACK", pack_path)->required();
   append->add_option("OUT", out)->required();
 
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;  // help and version end well; a bad command line with 2
+  }
 
   std::string error;
   if (*create) {
