@@ -43,6 +43,12 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // --- Entry steps ----------------------------------------------------------------------------
 
 StepResult TakeStartLock(RunState& s) {
@@ -158,7 +164,8 @@ StepResult BuildUnscramblingKey(RunState& s) {
 StepResult HandleStartOptions(RunState& s) {
   const std::string& option = s.options.start_option;
   if (EqualsIgnoringCase(option, "/qvcfg")) {
-    const std::string program = platform::JoinPath(platform::ExecutableFolder(), kSettingsProgram);
+    const std::string program =
+        platform::JoinPath(FolderOf(s.options.executable_path), kSettingsProgram);
     if (!platform::IsExecutableProgram(program)) {
       ShowMessage("Corvane", MessageBoxKind::kOk, MessageBoxIcon::kError,
                   "The settings program \"%s\" is not installed.",

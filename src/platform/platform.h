@@ -49,6 +49,7 @@ struct Point {
 struct Size {
   int width = 0;
   int height = 0;
+  bool operator==(const Size&) const = default;
 };
 
 struct DisplayFacts {

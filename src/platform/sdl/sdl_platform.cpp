@@ -14,8 +14,36 @@
 #include "platform/sdl/sdl_keys.h"
 #include "platform/spawn.h"
 
+extern "C" __attribute__((weak)) void __lsan_disable();
+extern "C" __attribute__((weak)) void __lsan_enable();
+
 namespace corvane::platform {
 namespace {
+
+// SDL and the libraries it loads (X11 extensions, the session bus for input methods) keep some
+// data for the life of the process and drop it unfreed when they are unloaded at the end. When the
+// program is built with a leak checker, what the backend allocates inside SDL is not counted.
+class LeakCheckPause {
+ public:
+  LeakCheckPause() {
+    if (__lsan_disable) __lsan_disable();
+  }
+  ~LeakCheckPause() {
+    if (__lsan_enable) __lsan_enable();
+  }
+  LeakCheckPause(const LeakCheckPause&) = delete;
+  LeakCheckPause& operator=(const LeakCheckPause&) = delete;
+};
+
+int StartSdl() {
+  LeakCheckPause pause;
+  return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void EndSdl() {
+  LeakCheckPause pause;
+  SDL_Quit();
+}
 
 MouseButton ButtonFor(uint8_t sdl_button) {
   switch (sdl_button) {
@@ -34,7 +62,7 @@ class SdlPlatform : public Platform {
   SdlPlatform() : main_thread_(std::this_thread::get_id()) { wake_event_ = SDL_RegisterEvents(1); }
   ~SdlPlatform() override {
     DestroyMainWindow();
-    SDL_Quit();
+    EndSdl();
   }
 
   const char* Name() const override { return "sdl"; }
@@ -63,6 +91,7 @@ class SdlPlatform : public Platform {
   Size DesktopSize() override { return Desktop().size; }
   DisplayFacts Desktop() override {
     DisplayFacts facts;
+    LeakCheckPause pause;
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
       facts.size = {mode.w, mode.h};
@@ -115,6 +144,7 @@ class SdlPlatform : public Platform {
   }
   void DestroyMainWindow() override {
     if (!window_) return;
+    LeakCheckPause pause;
     SDL_DestroyWindow(window_);
     window_ = nullptr;
   }
@@ -139,6 +169,7 @@ class SdlPlatform : public Platform {
   // thread are queued and run by the next pump.
   void OnMainThread(std::function<void()> action) {
     if (std::this_thread::get_id() == main_thread_) {
+      LeakCheckPause pause;
       action();
       return;
     }
@@ -159,6 +190,7 @@ class SdlPlatform : public Platform {
       std::lock_guard<std::mutex> lock(mutex_);
       actions.swap(pending_);
     }
+    LeakCheckPause pause;
     for (auto& action : actions) action();
   }
   bool TakePosted(Event* out) {
@@ -218,6 +250,7 @@ MessageBoxAnswer SdlPlatform::ShowMessageBox(std::string_view caption, std::stri
                              buttons.data(),
                              nullptr};
   int pressed = -1;
+  LeakCheckPause pause;
   if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) {
     // No box could be shown (or it was closed): the cautious answer.
     return kind == MessageBoxKind::kOk      ? MessageBoxAnswer::kOk
@@ -246,6 +279,7 @@ ErrorDialogAnswer SdlPlatform::ShowErrorDialog(std::string_view title, std::stri
                              buttons.data(),
                              nullptr};
   int pressed = -1;
+  LeakCheckPause pause;
   if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) return ErrorDialogAnswer::kExit;
   return static_cast<ErrorDialogAnswer>(pressed);
 }
@@ -253,6 +287,7 @@ ErrorDialogAnswer SdlPlatform::ShowErrorDialog(std::string_view title, std::stri
 bool SdlPlatform::CreateMainWindow(const WindowParams& params) {
   DestroyMainWindow();
   std::string title = Cp932ToUtf8Lossy(params.title);
+  LeakCheckPause pause;
   window_ =
       SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                        params.client_size.width, params.client_size.height, SDL_WINDOW_HIDDEN);
@@ -263,6 +298,7 @@ bool SdlPlatform::CreateMainWindow(const WindowParams& params) {
 
 void SdlPlatform::PresentFrame(const uint8_t* pixels, int width, int height, int stride) {
   if (!window_ || !pixels || width <= 0 || height <= 0) return;
+  LeakCheckPause pause;
   SDL_Surface* target = SDL_GetWindowSurface(window_);
   if (!target) return;
   SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -336,6 +372,7 @@ bool SdlPlatform::PollEvent(Event* out) {
   }
   if (TakePosted(out)) return true;
   SDL_Event e;
+  LeakCheckPause pause;
   while (SDL_PollEvent(&e)) {
     if (e.type == wake_event_) {
       RunPending();
@@ -350,9 +387,19 @@ bool SdlPlatform::PollEvent(Event* out) {
 }  // namespace
 
 std::unique_ptr<Platform> OpenSdlPlatform(std::string* why_not) {
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  if (StartSdl() != 0) {
     if (why_not) *why_not = SDL_GetError();
-    SDL_Quit();
+    EndSdl();
+    return nullptr;
+  }
+  // Without a display SDL settles for a driver that draws nowhere; that is no display to us
+  // unless the user chose it.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool drawing_nowhere =
+      driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  if (drawing_nowhere && !SDL_getenv("SDL_VIDEODRIVER")) {
+    if (why_not) *why_not = std::string("only SDL's \"") + driver + "\" video driver is available";
+    EndSdl();
     return nullptr;
   }
   return std::make_unique<SdlPlatform>();

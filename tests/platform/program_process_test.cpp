@@ -1,0 +1,148 @@
+// The corvane program as a process: exit statuses, the fall-back to headless without a display,
+// the SDL backend under a virtual X server, and single-instance behaviour between two copies.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "child_process.h"
+#include "platform/files.h"
+#include "platform/instance_lock.h"
+#include "platform/system.h"
+#include "support/assemble.h"
+
+namespace corvane::platform {
+namespace {
+
+using corvane::testing::ChildProcess;
+using corvane::testing::EnvironmentWith;
+using corvane::testing::RunToEnd;
+
+const std::string kIdleGame = "*SYSTEM_START\n*again\nWAIT 1\nGOTO *again\n";
+
+class CorvaneProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    binary_ = std::string(CORVANE_BINARY_DIR) + "/bin/corvane";
+    if (access(binary_.c_str(), X_OK) != 0) GTEST_SKIP() << "the corvane program is not built";
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    scratch_ = corvane::testing::FreshGameDir("process_" + name);
+    runtime_ = scratch_ + "/runtime";
+    CreateDirectories(runtime_);
+  }
+
+  std::string Game(const std::string& script) {
+    const std::string dir = scratch_ + "/game";
+    std::string error;
+    EXPECT_TRUE(corvane::testing::AssembleProject(script, dir, &error)) << error;
+    return dir;
+  }
+
+  // The environment of a run: its own runtime folder, and the display given ("" for none).
+  std::vector<std::string> Env(const std::string& display) {
+    return EnvironmentWith({{"XDG_RUNTIME_DIR", runtime_},
+                            {"DISPLAY", display},
+                            {"WAYLAND_DISPLAY", ""},
+                            {"SDL_VIDEODRIVER", ""}});
+  }
+
+  int Run(const std::vector<std::string>& args, const std::string& display = "",
+          std::string* errors = nullptr) {
+    std::vector<std::string> argv = {binary_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunToEnd(argv, Env(display), scratch_ + "/run", errors);
+  }
+
+  std::string binary_, scratch_, runtime_;
+};
+
+TEST_F(CorvaneProcess, ExitStatusesOfTheCommandLine) {
+  const std::string empty = scratch_ + "/empty";
+  CreateDirectories(empty);
+  const std::string unrelated = scratch_ + "/unrelated";
+  CreateDirectories(unrelated + "/pictures");
+  const std::string broken = scratch_ + "/broken";
+  CreateDirectories(broken + "/qvbin");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{"--version"}, 0, ""},
+      {{"--help"}, 0, ""},
+      {{"--frames"}, 2, "--frames"},
+      {{"--frames", "-3", empty}, 2, "--frames"},
+      {{"--no-such-option"}, 2, "--no-such-option"},
+      {{"--headless", scratch_ + "/missing"}, 2, "does not exist"},
+      {{"--headless", empty}, 2, "is empty"},
+      {{"--headless", unrelated}, 2, "no qvbin folder and no .qpf pack"},
+      {{"--headless", broken}, 1, "qvcfg.qbn"},
+      {{"--headless", "--frames", "3", Game(kIdleGame)}, 0, ""},
+      {{"/info", "--headless"}, 0, "License Information"},
+  };
+  for (const Case& c : cases) {
+    std::string errors;
+    EXPECT_EQ(Run(c.args, "", &errors), c.status) << c.args.front() << "\n" << errors;
+    EXPECT_NE(errors.find(c.message), std::string::npos) << c.args.front() << "\n" << errors;
+  }
+}
+
+TEST_F(CorvaneProcess, WithoutADisplayItSaysSoAndRunsHeadless) {
+  std::string errors;
+  EXPECT_EQ(Run({"--frames", "5", Game(kIdleGame)}, "", &errors), 0) << errors;
+  EXPECT_NE(errors.find("no display could be opened"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("running headless"), std::string::npos) << errors;
+}
+
+class CorvaneOnXvfb : public CorvaneProcess {
+ protected:
+  void SetUp() override {
+    CorvaneProcess::SetUp();
+    if (IsSkipped()) return;
+    if (corvane::testing::FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(xvfb_.Start());
+  }
+  corvane::testing::XvfbServer xvfb_;
+};
+
+TEST_F(CorvaneOnXvfb, OpensItsWindowRunsItsFramesAndEnds) {
+  std::string errors;
+  EXPECT_EQ(Run({"--frames", "20", Game(kIdleGame)}, xvfb_.display(), &errors), 0) << errors;
+  EXPECT_EQ(errors.find("running headless"), std::string::npos) << errors;
+}
+
+TEST_F(CorvaneOnXvfb, SecondCopyOfTheSameGameBringsTheFirstForwardAndEnds) {
+  const std::string game = Game(kIdleGame);
+  ChildProcess first;
+  ASSERT_TRUE(first.Start({binary_, game}, Env(xvfb_.display()), scratch_ + "/first"));
+  // Wait until the first copy holds its instance lock (named after the game folder).
+  std::string name = AbsolutePath(game);
+  for (char& c : name)
+    if (c == '/') c = ':';
+  const std::string saved_runtime = EnvironmentValue("XDG_RUNTIME_DIR");
+  setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+  const std::string lock_path = LockFilePath("instance-" + name);
+  setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
+  // The holder writes its process id into the file; before that it is absent or empty. (Taking
+  // the lock to look would make the first copy find it held.)
+  bool held = false;
+  for (int i = 0; i < 3000 && !held && first.Running(); ++i) {
+    held = !ChildProcess::ReadAll(lock_path).empty();
+    if (!held) usleep(10000);
+  }
+  ASSERT_TRUE(held) << first.Errors();
+
+  std::string errors;
+  EXPECT_EQ(Run({game}, xvfb_.display(), &errors), 0);
+  EXPECT_NE(errors.find("already running; its window was brought to the front"), std::string::npos)
+      << errors;
+  EXPECT_TRUE(first.Running());
+
+  // A headless run of the same game takes no locks and runs beside it.
+  EXPECT_EQ(Run({"--headless", "--frames", "3", game}, "", &errors), 0) << errors;
+  EXPECT_EQ(errors.find("already running"), std::string::npos) << errors;
+  first.Stop();
+}
+
+}  // namespace
+}  // namespace corvane::platform
