@@ -8,6 +8,7 @@
 #include "script/files/command_catalog.h"
 #include "script/files/command_defs.h"
 #include "script/files/script_file_formats.h"
+#include "script/vm/evaluator.h"
 
 namespace {
 
@@ -61,6 +62,11 @@ void CheckLoadedProgram(const ScriptProgram& p) {
       bool message_numbers = command == 81 && position == 1;
       if (jump_record || message_numbers) continue;
       if (uint64_t(r.expr_offset) + r.expr_length > p.expression_size) __builtin_trap();
+      // The evaluator may now run the record's bytes without further checks (variables fail
+      // harmlessly in the load-time form).
+      vm::UseLoadTimeOpcodes(true);
+      vm::EvalIntegerIntArith(p.expression_data + r.expr_offset, r.expr_length);
+      vm::UseLoadTimeOpcodes(false);
     }
   }
 }
