@@ -144,5 +144,22 @@ TEST_F(CorvaneOnXvfb, SecondCopyOfTheSameGameBringsTheFirstForwardAndEnds) {
   first.Stop();
 }
 
+TEST_F(CorvaneOnXvfb, CopyStartingWhileAnotherStartsEndsAtOnce) {
+  const std::string game = Game(kIdleGame);
+  // Another copy is in the middle of its start: it holds the start lock.
+  const std::string saved_runtime = EnvironmentValue("XDG_RUNTIME_DIR");
+  setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+  InstanceLock starting;
+  ASSERT_EQ(starting.Acquire(LockFilePath("corvane1")), InstanceLock::Result::kAcquired);
+  setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
+
+  std::string errors;
+  EXPECT_EQ(Run({"--frames", "100000", game}, xvfb_.display(), &errors), 0);
+  EXPECT_NE(errors.find("another copy is starting"), std::string::npos) << errors;
+  starting.Release();
+  EXPECT_EQ(Run({"--frames", "2", game}, xvfb_.display(), &errors), 0) << errors;
+  EXPECT_EQ(errors.find("another copy"), std::string::npos) << errors;
+}
+
 }  // namespace
 }  // namespace corvane::platform
