@@ -111,6 +111,17 @@ TEST_F(CorvaneOnXvfb, OpensItsWindowRunsItsFramesAndEnds) {
   EXPECT_EQ(errors.find("running headless"), std::string::npos) << errors;
 }
 
+TEST_F(CorvaneOnXvfb, GameThreadModeRunsItsFramesBesideTheEventLoopAndEnds) {
+  const std::string dir = scratch_ + "/threaded";
+  std::string error;
+  ASSERT_TRUE(corvane::testing::AssembleScripts({{"main.qvs", kIdleGame}},
+                                                "game_thread = 1\nshow_window = 1\n", dir, &error))
+      << error;
+  std::string errors;
+  EXPECT_EQ(Run({"--frames", "30", dir}, xvfb_.display(), &errors), 0) << errors;
+  EXPECT_EQ(Run({"--headless", "--frames", "30", dir}, "", &errors), 0) << errors;
+}
+
 TEST_F(CorvaneOnXvfb, SecondCopyOfTheSameGameBringsTheFirstForwardAndEnds) {
   const std::string game = Game(kIdleGame);
   ChildProcess first;
