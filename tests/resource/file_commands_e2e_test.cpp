@@ -10,6 +10,8 @@
 #include "resource/file_lookup.h"
 #include "resource/game_files.h"
 #include "resource/memory_cache.h"
+#include "resource/pack_format.h"
+#include "resource/pack_index.h"
 #include "script/vm/command_handler.h"
 
 namespace corvane::resource::testing {
@@ -40,9 +42,16 @@ int LoadConfigurationAndLookupSettings() {
   return rc;
 }
 
+// Start-up indexes the game's packs once the game folder is known.
+void SetGameFolderAndLoadPacks(const std::string& folder) {
+  core::DefaultEngineHooks().set_game_folder(folder);
+  ResetPacks();
+  LoadPackIndex();
+}
+
 struct DataFile {
-  const char* path;  // relative to the game folder
-  const char* text;
+  std::string path;  // relative to the game folder
+  std::string bytes;
 };
 
 using ProcessStarts = std::vector<platform::HeadlessPlatform::ProcessStart>;
@@ -57,7 +66,7 @@ e2e::GameRun RunWithFiles(const std::string& source, const std::vector<DataFile>
   for (const auto& f : files) {
     std::filesystem::path p = std::filesystem::path(dir) / f.path;
     std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << f.text;
+    std::ofstream(p, std::ios::binary).write(f.bytes.data(), f.bytes.size());
     if (p.extension() == ".sh") {
       std::filesystem::permissions(p, std::filesystem::perms::owner_all);
     }
@@ -71,6 +80,7 @@ e2e::GameRun RunWithFiles(const std::string& source, const std::vector<DataFile>
   core::EngineHooks hooks = core::DefaultEngineHooks();
   hooks.load_script_files = LoadScriptsWithFileCommands;
   hooks.load_configuration = LoadConfigurationAndLookupSettings;
+  hooks.set_game_folder = SetGameFolderAndLoadPacks;
   core::RunOptions options;
   options.game_folder = dir;
   options.take_instance_locks = false;
@@ -82,6 +92,7 @@ e2e::GameRun RunWithFiles(const std::string& source, const std::vector<DataFile>
   platform::Install(nullptr);
   e2e::ResetEngineState();
   SetLookupSettings({});
+  ResetPacks();
   return run;
 }
 
@@ -176,6 +187,71 @@ EXIT
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0].path, (std::filesystem::path(dir) / "tools/run.sh").string());
   EXPECT_EQ(starts[0].args, (std::vector<std::string>{"--fast", "two"}));
+}
+
+struct ExportCall {
+  std::string layer, path;
+  int format = -1, level = -1;
+};
+std::vector<ExportCall> g_exports;
+
+LayerExportResult RecordExport(std::string_view layer, std::string_view path, int format,
+                               int level) {
+  if (layer == "missing") return LayerExportResult::kNoLayer;
+  g_exports.push_back({std::string(layer), std::string(path), format, level});
+  return LayerExportResult::kOk;
+}
+
+TEST(FileCommandScripts, LayerExportsChooseFormatExtensionAndLevel) {
+  const char* source = R"(*SYSTEM_START
+FILE PATH="shots\\a" LAYER="bg" JPEG=1 QUALITY=150
+FILE PATH="shots\\b.png" LAYER="bg" NUMBER=3
+FILE PATH="shots\\c" LAYER="bg" BMP=1 WEBP=1 QUALITY=-5
+FILE PATH="shots\\d" LAYER="bg" PNG=1 QUALITY=12
+FILE PATH="shots\\e" LAYER="missing"
+EXIT
+)";
+  g_exports.clear();
+  SetLayerExporter(RecordExport);
+  e2e::GameRun run = RunWithFiles(source, {});
+  SetLayerExporter(nullptr);
+  ASSERT_TRUE(run.assembled) << run.assembler_error;
+  EXPECT_EQ(run.ErrorId(), 101250);
+  EXPECT_NE(run.ErrorText().find("missing"), std::string::npos) << run.ErrorText();
+  ASSERT_EQ(g_exports.size(), 4u);
+  EXPECT_EQ(g_exports[0].path, "shots\\a.jpg");
+  EXPECT_EQ(g_exports[0].format, 2);
+  EXPECT_EQ(g_exports[0].level, 100);
+  EXPECT_EQ(g_exports[1].path, "shots\\b.png");
+  EXPECT_EQ(g_exports[1].layer, "bg.3");
+  EXPECT_EQ(g_exports[1].level, 5);
+  EXPECT_EQ(g_exports[2].path, "shots\\c.webp");
+  EXPECT_EQ(g_exports[2].level, 0);
+  EXPECT_EQ(g_exports[3].level, 9);
+}
+
+TEST(FileCommandScripts, PackedFilesExistButHaveNoSizeOnDisk) {
+  const char* source = R"(global int exists
+global int size
+global str line[4]
+*SYSTEM_START
+FILELIST FILE="data\\packed.txt" EXIST=1 VAR=exists
+FILELIST FILE="data\\packed.txt" SIZE=1 VAR=size
+FILEREAD NAME="data\\packed.txt" VAR=line
+EXIT
+)";
+  std::vector<uint8_t> pack;
+  std::string error;
+  std::string text = "x,y";
+  ASSERT_TRUE(
+      pack::WritePack({{"data\\packed.txt", {text.begin(), text.end()}, 0}}, {}, &pack, &error));
+  std::string bytes(pack.begin(), pack.end());
+  e2e::GameRun run = RunWithFiles(source, {{"data.qpf", bytes}});
+  ASSERT_TRUE(run.assembled) << run.assembler_error;
+  EXPECT_EQ(run.ErrorId(), 0) << run.ErrorText();
+  EXPECT_EQ(run.Var("1000"), 1);
+  EXPECT_EQ(run.Var("1001"), 0);
+  EXPECT_EQ(run.Var("1002"), json({"x", "y", "", ""}));
 }
 
 }  // namespace
