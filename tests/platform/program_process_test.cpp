@@ -6,6 +6,7 @@
 #include <string>
 
 #include "child_process.h"
+#include "platform/file_access.h"
 #include "platform/files.h"
 #include "platform/instance_lock.h"
 #include "platform/system.h"
@@ -85,6 +86,26 @@ TEST_F(CorvaneProcess, ExitStatusesOfTheCommandLine) {
     EXPECT_EQ(Run(c.args, "", &errors), c.status) << c.args.front() << "\n" << errors;
     EXPECT_NE(errors.find(c.message), std::string::npos) << c.args.front() << "\n" << errors;
   }
+}
+
+TEST_F(CorvaneProcess, DumpsVariablesAndTakesBuildWordsFromTheCommandLine) {
+  const std::string game = scratch_ + "/marsh";
+  std::string error;
+  ASSERT_TRUE(corvane::testing::AssembleScripts(
+      {{"main.qvs", "global int counter = 7\n" + kIdleGame}}, "title_word = marsh\n", game, &error))
+      << error;
+  // Without its settings file the game's scripts can be read only with the word given here.
+  DeleteFile(game + "/corvane.ini");
+  const std::string dump = scratch_ + "/vars.json";
+  std::string errors;
+  EXPECT_EQ(Run({"--headless", "--frames", "2", "--title-word", "marsh", "--dump-vars", dump, game},
+                "", &errors),
+            0)
+      << errors;
+  const std::string json = ChildProcess::ReadAll(dump);
+  EXPECT_NE(json.find("\"1000\": 7"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"error\": null"), std::string::npos) << json;
+  EXPECT_NE(Run({"--headless", "--frames", "2", game}, "", &errors), 0) << errors;
 }
 
 TEST_F(CorvaneProcess, WithoutADisplayItSaysSoAndRunsHeadless) {
