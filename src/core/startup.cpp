@@ -71,7 +71,7 @@ StepResult ComputePathsAndNames(RunState& s) {
   if (s.options.executable_path.empty()) s.options.executable_path = platform::ExecutablePath();
   s.instance_name = InstanceNameFor(s.options.game_folder);
   s.folder_name = FolderNameFor(s.options.game_folder);
-  // The game folder takes the part of the original's current directory: every game file is
+  // The game folder stands where a Windows build has its current directory: every game file is
   // looked up below it.
   s.hooks->set_game_folder(s.options.game_folder);
   SeedProcessRandom(static_cast<uint32_t>(s.platform->WallClockMs()));
