@@ -29,7 +29,7 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 
 int ParseCommandLine(int argc, char** argv, CommandLine* out) {
   out->arguments.assign(argv, argv + argc);
-  // The start options of the original program keep their Windows form and go first.
+  // The two start options keep their Windows form ("/info", "/qvcfg") and go first.
   std::vector<std::string> rest(argv + 1, argv + argc);
   if (!rest.empty() && IsStartOption(rest.front())) {
     out->start_option = rest.front();
