@@ -163,12 +163,18 @@ EXIT
 }
 
 TEST(FileCommandScripts, CachesImagesAndOpensProgramsOfTheGame) {
-  const char* source = R"(*SYSTEM_START
+  const char* source = R"(global str program
+global str folder_program = "unchanged"
+global int number_program = 7
+*SYSTEM_START
 FILE PATH="CG\\Bg01" CACHE=2
 FILE PATH="CG\\Bg01" CACHE=2
 FILE PATH="cg\\none" CACHE=3
 FILE PATH="tools\\run.sh" OPEN=1 PARAM="--fast  two"
 FILE PATH="..\\run.sh" OPEN=1
+FILELIST FILE="Tools\\Run.sh" PROGRAM=1 VAR=program
+FILELIST FOLDER="tools" PROGRAM=1 VAR=folder_program
+FILELIST FILE="tools\\run.sh" PROGRAM=1 VAR=number_program
 EXIT
 )";
   ClearMemoryCache();
@@ -187,6 +193,10 @@ EXIT
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0].path, (std::filesystem::path(dir) / "tools/run.sh").string());
   EXPECT_EQ(starts[0].args, (std::vector<std::string>{"--fast", "two"}));
+  // An executable file opens itself; a folder has no program; numbers receive 0.
+  EXPECT_EQ(run.Var("1000"), (std::filesystem::path(dir) / "tools/run.sh").string());
+  EXPECT_EQ(run.Var("1001"), "");
+  EXPECT_EQ(run.Var("1002"), 0);
 }
 
 struct ExportCall {
