@@ -1,0 +1,187 @@
+// Random token sequences, well-formed or not: the evaluator never reads outside the expression
+// or its buffers (the sanitizers watch), and the pre-decoded form agrees with the token loop on
+// every observable result: values, errors, the last variable and the last index list.
+#include <random>
+#include <string>
+#include <vector>
+
+#include "script/vm/expr_predecode.h"
+#include "vm_expr/vm_expr_fixture.h"
+
+namespace corvane::vm::testing {
+namespace {
+
+using EvaluatorRandomTest = VmExprTest;
+
+struct Outcome {
+  int64_t integer = 0;
+  double real = 0;
+  std::string text;
+  int32_t error = 0;
+  LastVariable last;
+  std::vector<int64_t> indices;
+};
+
+Outcome Evaluate(const std::string& bytes, bool real_arithmetic) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  const uint32_t size = uint32_t(bytes.size());
+  Outcome o;
+  if (real_arithmetic) {
+    o.real = EvalRealRealArith(data, size);
+  } else {
+    o.integer = EvalIntegerIntArith(data, size);
+  }
+  o.last = LastVariableRecord();
+  o.indices.assign(LastIndexValues(), LastIndexValues() + LastIndexCount());
+  o.error = AnyErrorReported() ? FirstError().id : 0;
+  ResetErrorReporting();
+  Exec().quit = false;
+  char out[kStringCapacity];
+  const uint32_t length = EvalTextIntArith(data, size, out, sizeof out);
+  o.text.assign(out, length);
+  ResetErrorReporting();
+  Exec().quit = false;
+  return o;
+}
+
+std::string RandomExpression(std::mt19937& rng) {
+  static const int kNumbers[] = {
+      kInt,    kIntGrid,         kReal,         kText,         kTextList, kRealList, kUndeclared,
+      kSysInt, kIndirectInteger, kIndirectReal, kIndirectType, 1999,      70};
+  static const char kOps[] = "+-*/%AO^&|=!<>SZR,)isM";
+  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  Tokens t;
+  const int count = 1 + pick(14);
+  for (int i = 0; i < count; ++i) {
+    switch (pick(9)) {
+      case 0:
+        t.Int(int64_t(pick(40)) - 10);
+        break;
+      case 1:
+        t.Byte(int8_t(pick(256)));
+        break;
+      case 2:
+        t.Real(double(pick(100)) / 8 - 3);
+        break;
+      case 3:
+      case 4: {
+        const char kinds[] = {0, 0, 0, '`', '#'};
+        t.Var(kNumbers[pick(13)], kinds[pick(5)]);
+        break;
+      }
+      case 5:
+        t.Open(kNumbers[pick(13)], pick(4) == 0 ? '`' : 0);
+        break;
+      case 6: {
+        const char op = kOps[pick(int(sizeof kOps) - 1)];
+        if (op == 'M') {
+          t.Text(pick(2) ? "12" : "0x1f");
+        } else {
+          t.Op(op);
+        }
+        break;
+      }
+      case 7:
+        t.Close();
+        break;
+      default:
+        if (pick(4) == 0) t.Whole(kNumbers[pick(13)]);
+        break;
+    }
+  }
+  std::string bytes = t.str();
+  // Now and then a damaged tail: cut inside a token or garbage after the last one.
+  if (pick(8) == 0 && !bytes.empty()) bytes.resize(size_t(pick(int(bytes.size()))));
+  if (pick(16) == 0) bytes += std::string(1 + size_t(pick(3)), char(pick(256)));
+  return bytes;
+}
+
+// A well-formed expression tree written in postfix, mostly numeric, over the fixture's
+// variables and arrays.
+void AppendTree(std::mt19937& rng, int depth, Tokens* t) {
+  static const char kBinary[] = "+-*/%AO^&|=!<>SZ";
+  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  switch (depth <= 0 ? pick(3) : pick(7)) {
+    case 0:
+      t->Int(int64_t(pick(40)) - 10);
+      break;
+    case 1:
+      t->Real(double(pick(100)) / 8 - 3);
+      break;
+    case 2: {
+      const int scalars[] = {kInt, kReal, kInt, kReal, kUndeclared, kText};
+      t->Var(scalars[pick(6)], pick(6) == 0 ? '`' : 0);
+      break;
+    }
+    case 3:
+      AppendTree(rng, depth - 1, t);
+      t->Op('R');
+      break;
+    case 4: {
+      // An element with indices that are mostly in range.
+      const bool grid = pick(2) == 0;
+      t->Open(grid ? kIntGrid : kRealList, pick(8) == 0 ? '#' : 0);
+      const int count = grid ? 2 - (pick(10) == 0) : 1;
+      for (int i = 0; i < count; ++i) {
+        if (pick(3) == 0) {
+          AppendTree(rng, depth - 2, t);
+        } else {
+          t->Int(pick(grid ? 11 : 5));
+        }
+      }
+      t->Close();
+      break;
+    }
+    default:
+      AppendTree(rng, depth - 1, t);
+      AppendTree(rng, depth - 1, t);
+      t->Op(kBinary[pick(int(sizeof kBinary) - 1)]);
+      break;
+  }
+}
+
+TEST_F(EvaluatorRandomTest, PredecodedFormAgreesWithTheTokenLoop) {
+  std::mt19937 rng(20261213);
+  int agreed = 0;
+  int clean_variable_reads = 0;  // the kind the pre-decoded form takes
+  for (int n = 0; n < 4000; ++n) {
+    std::string bytes;
+    if (n % 3 == 0) {
+      bytes = RandomExpression(rng);
+    } else {
+      Tokens tree;
+      AppendTree(rng, 4, &tree);
+      bytes = tree.str();
+    }
+    for (const bool real_arithmetic : {false, true}) {
+      expr::EnablePredecoding(true);
+      const Outcome fast = Evaluate(bytes, real_arithmetic);
+      expr::EnablePredecoding(false);
+      const Outcome slow = Evaluate(bytes, real_arithmetic);
+      SCOPED_TRACE(::testing::PrintToString(bytes));
+      ASSERT_EQ(fast.integer, slow.integer);
+      const bool both_nan = fast.real != fast.real && slow.real != slow.real;
+      if (!both_nan) {
+        ASSERT_EQ(fast.real, slow.real);
+      }
+      ASSERT_EQ(fast.text, slow.text);
+      ASSERT_EQ(fast.error, slow.error);
+      ASSERT_EQ(fast.last.number, slow.last.number);
+      ASSERT_EQ(fast.last.element, slow.last.element);
+      ASSERT_EQ(fast.last.whole, slow.last.whole);
+      ASSERT_EQ(fast.last.kind, slow.last.kind);
+      ASSERT_EQ(fast.indices, slow.indices);
+      ++agreed;
+      if (slow.error == 0 && slow.last.number >= kFirstUserVariable && slow.text.empty()) {
+        ++clean_variable_reads;
+      }
+    }
+  }
+  expr::EnablePredecoding(true);
+  EXPECT_EQ(agreed, 8000);
+  // The sequences must exercise the pre-decoded form often, not only its refusals.
+  EXPECT_GT(clean_variable_reads, 2000) << clean_variable_reads;
+}
+
+}  // namespace
+}  // namespace corvane::vm::testing
