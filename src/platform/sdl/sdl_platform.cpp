@@ -37,6 +37,9 @@ class LeakCheckPause {
 
 int StartSdl() {
   LeakCheckPause pause;
+  // Only drivers that show something, unless the user chose one: without a display SDL would
+  // otherwise settle for one that draws nowhere.
+  if (!SDL_getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland,kmsdrm");
   return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
