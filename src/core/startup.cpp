@@ -17,6 +17,7 @@
 #include "platform/system.h"
 #include "script/files/script_files.h"
 #include "script/vm/error_report.h"
+#include "script/vm/system_variables.h"
 
 namespace corvane::core {
 namespace {
@@ -299,6 +300,7 @@ StepResult StartClocks(RunState& s) {
   // Frame pacing measures from here; the game clocks and the save tables start with their
   // subsystems.
   Pacer().Reset(s.platform->TimeMs());
+  vm::InstallSystemVariables();
   return StepResult::kContinue;
 }
 
