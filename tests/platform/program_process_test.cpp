@@ -154,6 +154,7 @@ TEST_F(CorvaneOnXvfb, SecondCopyOfTheSameGameBringsTheFirstForwardAndEnds) {
   const std::string saved_runtime = EnvironmentValue("XDG_RUNTIME_DIR");
   setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
   const std::string lock_path = LockFilePath("instance-" + name);
+  const std::string start_lock_path = LockFilePath("corvane1");
   setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
   // The holder writes its process id into the file; before that it is absent or empty. (Taking
   // the lock to look would make the first copy find it held.)
@@ -163,6 +164,15 @@ TEST_F(CorvaneOnXvfb, SecondCopyOfTheSameGameBringsTheFirstForwardAndEnds) {
     if (!held) usleep(10000);
   }
   ASSERT_TRUE(held) << first.Errors();
+  // It takes the instance lock while it still holds the start lock; past that point it never
+  // takes the start lock again, so looking at it cannot disturb the first copy.
+  bool started = false;
+  for (int i = 0; i < 3000 && !started; ++i) {
+    InstanceLock probe;
+    started = probe.Acquire(start_lock_path) == InstanceLock::Result::kAcquired;
+    if (!started) usleep(1000);
+  }
+  ASSERT_TRUE(started);
 
   std::string errors;
   EXPECT_EQ(Run({game}, xvfb_.display(), &errors), 0);
