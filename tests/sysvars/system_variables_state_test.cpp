@@ -9,6 +9,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/local_time.h"
 #include "script/vm/execution_context.h"
+#include "script/vm/message_buffer.h"
 #include "script/vm/pause_gate.h"
 #include "script/vm/system_variable_hooks.h"
 #include "script/vm/system_variables.h"
@@ -174,6 +175,21 @@ TEST_F(SystemVariableState, FileListEntriesUpToTheCount) {
   std::string text;
   ReadSystemText(14, 1, &text);
   EXPECT_EQ(text, "C:\\b.png");
+}
+
+// The message buffer holds up to 8191 bytes, a text read hands out at most 4095: the read is cut
+// before the character that would not fit, never inside a double-byte character.
+TEST_F(SystemVariableState, LongMessagesAreCutAtACharacterWhenRead) {
+  MessageBuffer& messages = Messages();
+  ResetMessageBuffer();
+  std::string long_text(4094, 'a');
+  long_text += "\x82\xa0";  // a double-byte character across the 4095-byte limit
+  long_text += std::string(1000, 'b');
+  long_text.copy(messages.text, long_text.size());
+  std::string read;
+  ReadSystemText(122, 0, &read);
+  EXPECT_EQ(read, std::string(4094, 'a'));
+  ResetMessageBuffer();
 }
 
 }  // namespace
