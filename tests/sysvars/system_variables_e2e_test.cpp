@@ -290,5 +290,33 @@ RETURN param_int[2] * 2
   EXPECT_EQ(Global(run, 1005 - 1000), json({"done", ""}));
 }
 
+// The command line as start-up keeps it: the program and at most 8 arguments, in code page 932.
+TEST(SystemVariableScripts, CommandLineArgumentsAreKeptUpToEight) {
+  const std::string dir = testing::FreshGameDir("SystemVariableScripts.CommandLine");
+  std::string error;
+  ASSERT_TRUE(testing::AssembleProject(
+      "global int count\nglobal str args[9]\n*SYSTEM_START\ncount = sys_arg_count\n"
+      "LOOP 9\n  args[sys_loop_pass - 1] = sys_args[sys_loop_pass - 1]\nLOOPEND\nEXIT\n",
+      dir, &error))
+      << error;
+  ResetEngineState();
+  platform::HeadlessPlatform::Settings settings;
+  settings.quiet = true;
+  platform::HeadlessPlatform headless(settings);
+  core::RunOptions options;
+  options.game_folder = dir;
+  options.take_instance_locks = false;
+  options.max_frames = 10;
+  options.arguments = {"corvane", "1", "2", "3", "4", "5", "6", "\u3042", "8", "9", "10"};
+  core::RunProgram(headless, options);
+  const json dump = json::parse(vm::VariableDumpJson());
+  ResetEngineState();
+  EXPECT_EQ(dump["error"], nullptr);
+  EXPECT_EQ(dump["variables"]["1000"], 8);
+  // The dump shows texts as UTF-8; the script saw the argument in code page 932.
+  EXPECT_EQ(dump["variables"]["1001"],
+            json({"corvane", "1", "2", "3", "4", "5", "6", "\u3042", "8"}));
+}
+
 }  // namespace
 }  // namespace corvane::e2e
