@@ -47,6 +47,9 @@ std::string TextArgument(int id) {
 // Reads a whole file through every source and appends CR LF. False after the error was
 // reported (missing file, unopenable pack, or a reader failure).
 bool ReadTextFile(const std::string& name, std::string* text) {
+  // Scripts read and query files that the game itself may have written since the folders were
+  // listed (saves, exports); these commands are rare, so they always look afresh.
+  InvalidateFolderListings();
   FileRequest request;
   int found = FindFile(&request, name, false);
   if (found == -2) {
@@ -285,6 +288,7 @@ int8_t CmdFileList() {
   if (name_id < 0 || !query || !vm::Given(7)) return 0;
   vm::OutputVariableRef out = vm::OutputVariable(vm::Given(7));
   std::string name = LowerAsciiName(TextArgument(name_id));
+  InvalidateFolderListings();  // see ReadTextFile
   if (query == 4) {
     if (name_id == 0) {
       std::string host = FindLooseFile(name);

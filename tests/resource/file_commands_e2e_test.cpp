@@ -142,24 +142,33 @@ TEST(FileCommandScripts, MissingFilesAreErrorsForReadingCommands) {
 }
 
 TEST(FileCommandScripts, FileCopiesCreatesAndDeletesInsideTheGameFolderOnly) {
-  const char* source = R"(*SYSTEM_START
+  const char* source = R"(global str copy[3]
+global int gone = 7
+*SYSTEM_START
+FILELIST FILE="data\\gone.txt" EXIST=1 VAR=gone
 FILE FOLDER="Save\\Slot" MKDIR=1
 FILE PATH="DATA\\A.TXT" DEST="save\\slot\\b.txt" COPY=1
 FILE PATH="data\\gone.txt" DELETE=1
 FILE PATH="data\\a.txt" DEST="..\\escaped.txt" COPY=1
 FILE PATH="..\\outside.txt" DELETE=1
+FILEREAD NAME="save\\slot\\b.txt" VAR=copy
+FILELIST FILE="data\\gone.txt" EXIST=1 VAR=gone
 EXIT
 )";
   std::string dir;
-  e2e::GameRun run = RunWithFiles(source, {{"data/a.txt", "copied"}, {"data/gone.txt", "x"}}, &dir);
+  e2e::GameRun run =
+      RunWithFiles(source, {{"data/a.txt", "copied,too"}, {"data/gone.txt", "x"}}, &dir);
   ASSERT_TRUE(run.assembled) << run.assembler_error;
   EXPECT_EQ(run.ErrorId(), 0) << run.ErrorText();
   std::filesystem::path game(dir);
   std::ifstream copied(game / "Save/Slot/b.txt");
   std::string text((std::istreambuf_iterator<char>(copied)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "copied");
+  EXPECT_EQ(text, "copied,too");
   EXPECT_FALSE(std::filesystem::exists(game / "data/gone.txt"));
   EXPECT_FALSE(std::filesystem::exists(game.parent_path() / "escaped.txt"));
+  // Later lookups see the files the commands created and deleted.
+  EXPECT_EQ(run.Var("1000"), json({"copied", "too", ""}));
+  EXPECT_EQ(run.Var("1001"), 0);
 }
 
 TEST(FileCommandScripts, CachesImagesAndOpensProgramsOfTheGame) {
