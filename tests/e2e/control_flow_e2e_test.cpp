@@ -120,6 +120,25 @@ LOOPEND
 )",
        "global int i\nglobal int s\nglobal int j\nglobal int total\n",
        {{"1000", 8}, {"1001", 19}, {"1002", 2}, {"1003", 4}}},
+      {"GOSUB parameters and RETURN results with their presence flags",
+       R"(
+GOSUB *sum 10, 2.5, "ab", 20
+got = result_int[1]
+half = result_real[1]
+text = result_str[1]
+given = result_int_given[2] * 10 + result_str_given[1]
+GOSUB *sum 1, 0.5, "c"
+got2 = result_int[1]
+EXIT
+*sum
+text = param_str[1] + "!"
+IF param_int_given[2]
+  RETURN param_int[1] + param_int[2], param_real[1] * 2, text
+IFEND
+RETURN param_int[1], param_real[1], param_str[1], param_int_given[2]
+)",
+       "global int got\nglobal real half\nglobal str text\nglobal int given\nglobal int got2\n",
+       {{"1000", 30}, {"1001", 5.0}, {"1002", "c!"}, {"1003", 1}, {"1004", 1}}},
       {"recursive GOSUB inside blocks",
        R"(
 GOSUB *down
