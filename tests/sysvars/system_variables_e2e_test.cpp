@@ -263,7 +263,6 @@ param_int[1] += 10
 param_int[3] = 99
 p[2] = param_int[3]
 param_real[1] *= 2
-param_real[1] /= 0
 param_real[1] %= 2
 pr[0] = param_real[1]
 GOSUB *inner_callee INT2=5

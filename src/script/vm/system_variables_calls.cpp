@@ -151,8 +151,7 @@ SystemWriteResult WriteRealParam(int32_t, int64_t element, const SystemValue& va
       slot *= v;
       break;
     case kDivide:
-      // As for every real LET: dividing by 0 leaves the value unchanged.
-      if (v != 0.0) slot /= v;
+      slot /= v;  // in double arithmetic: by 0 gives an infinity or NaN, as the processor does
       break;
     default:
       break;  // the bit and remainder operators do nothing on a real parameter
