@@ -257,6 +257,18 @@ int ApplyDeclarations(int32_t selector) {
   return 0;
 }
 
+const std::vector<Declaration>& Declarations() {
+  return Files().declarations;
+}
+
+bool ApplyDeclaration(const Declaration& declaration) {
+  if (declaration.variable >= Files().version.highest_variable + 1) {
+    vm::ReportSystemError(kVariableOutsideTable, true, {int32_t(declaration.variable)});
+    return false;
+  }
+  return Apply(declaration);
+}
+
 void ResetScriptFiles() {
   Files() = LoadedFiles();
   ResetCommandDefinitions();

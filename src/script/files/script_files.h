@@ -72,6 +72,12 @@ ScriptProgram* Program(int32_t number);
 // -1 applies every global declaration; a script number applies that script's local ones.
 // 0 or -1 (900070 or a declaration error was reported).
 int ApplyDeclarations(int32_t selector);
+// The declarations as read, in file order (VAROP re-initialises globals from them).
+struct Declaration;
+const std::vector<Declaration>& Declarations();
+// Applies one declaration: 900070 when its variable lies outside the variable table, else the
+// variable is declared with its dimensions and initial value. False after an error was reported.
+bool ApplyDeclaration(const Declaration& declaration);
 
 // Forgets every loaded file (tests run several games in one process).
 void ResetScriptFiles();
