@@ -82,8 +82,12 @@ void ReplaceFileList(std::vector<std::string> entries) {
 }
 
 uint8_t& WindowRequest(int which) {
-  static uint8_t none = 0;
-  if (which < 0 || which >= kWindowRequestCount) return none = 0;
+  // A request outside 0..3 goes to a spare byte that nothing reads.
+  static uint8_t spare = 0;
+  if (which < 0 || which >= kWindowRequestCount) {
+    spare = 0;
+    return spare;
+  }
   return g_window.requests[which];
 }
 
