@@ -1,0 +1,47 @@
+// Runs games of several scripts the way e2e/ runs one: assembled at test time, run headless in
+// this process, the result read from the variable dump.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+
+namespace corvane::taskcmds {
+
+using e2e::GameRun;
+using Scripts = std::vector<std::pair<std::string, std::string>>;
+
+inline GameRun RunScripts(const Scripts& scripts, int64_t max_frames = 600) {
+  GameRun run;
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  std::string dir = testing::FreshGameDir(name);
+  run.assembled = testing::AssembleScripts(scripts, "", dir, &run.assembler_error);
+  if (!run.assembled) return run;
+
+  e2e::ResetEngineState();
+  platform::HeadlessPlatform::Settings settings;
+  settings.quiet = true;
+  platform::HeadlessPlatform headless(settings);
+  platform::Install(&headless);
+  core::RunOptions options;
+  options.game_folder = dir;
+  options.take_instance_locks = false;
+  options.max_frames = max_frames;
+  run.result = core::RunProgram(headless, options);
+  run.dump = nlohmann::json::parse(vm::VariableDumpJson());
+  platform::Install(nullptr);
+  e2e::ResetEngineState();
+  return run;
+}
+
+// One script, "main.qvs".
+inline GameRun RunMain(const std::string& source, int64_t max_frames = 600) {
+  return RunScripts({{"main.qvs", source}}, max_frames);
+}
+
+}  // namespace corvane::taskcmds
