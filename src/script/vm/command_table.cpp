@@ -9,7 +9,10 @@
 #include "script/vm/command_handler.h"
 #include "script/vm/control_flow.h"
 #include "script/vm/error_report.h"
+#include "script/vm/message_commands.h"
+#include "script/vm/task_commands.h"
 #include "script/vm/unavailable_commands.h"
+#include "script/vm/var_utility_commands.h"
 #include "script/vm/variable_commands.h"
 
 namespace corvane::vm {
@@ -86,6 +89,19 @@ void BuildCommandTable() {
   g_table[kCommandDimInt] = CmdDimInt;
   g_table[kCommandLet] = CmdLet;
   g_table[kCommandDimStr] = CmdDimStr;
+
+  g_table[kCommandMath] = CmdMath;
+  g_table[kCommandCurve] = CmdCurve;
+  g_table[kCommandVarOp] = CmdVarOp;
+  g_table[kCommandVarInfo] = CmdVarInfo;
+
+  g_table[81] = CmdMessageEnd;
+  g_table[94] = CmdScriptInfo;
+  g_table[95] = CmdTaskStart;
+  g_table[96] = CmdTaskEnd;
+  g_table[97] = CmdTaskInfo;
+  g_table[108] = CmdMessageLiteral;
+  g_table[112] = CmdMessageText;
 }
 
 }  // namespace corvane::vm
