@@ -38,5 +38,25 @@ WAIT FRAME=100
   EXPECT_EQ(run.dump["variables"]["1003"], 3);
 }
 
+// The message being built is visible through the message variables until the task that closed
+// it runs again.
+TEST(TaskSystemVariableScripts, MessageVariablesShowTheBufferUntilItIsCleared) {
+  GameRun run = RunGame(R"(global str name
+global str seen[3]
+*SYSTEM_START
+name = "Al"
+MESSAGELITERAL "こん"
+MESSAGETEXT name
+seen[0] = sys_message
+seen[1] = sys_message_kinds
+MESSAGEEND
+seen[2] = sys_message + sys_message_kinds
+EXIT
+)");
+  ASSERT_TRUE(run.assembled) << run.assembler_error;
+  ASSERT_EQ(run.ErrorId(), 0) << run.ErrorText();
+  EXPECT_EQ(run.dump["variables"]["1001"], json({"こんAl", "2211", ""}));
+}
+
 }  // namespace
 }  // namespace corvane::e2e
