@@ -440,7 +440,7 @@ int32_t DecodeInto(const uint8_t* expr, uint32_t length) {
   }
   Program program;
   if (!Decode(expr, length, &program)) return kNotDecodable;
-  std::memcpy(program.copy, expr, length);
+  if (length > 0) std::memcpy(program.copy, expr, length);  // expr may be null when empty
   g_programs.push_back(program);
   return static_cast<int32_t>(g_programs.size() - 1);
 }
