@@ -50,14 +50,23 @@ TASKEND
   EXPECT_EQ(run.Var("1004"), json({1, 1, 0}));
 }
 
+// The 1-based line of the first line of text that contains needle.
+int LineOf(std::string_view text, std::string_view needle) {
+  size_t at = text.find(needle);
+  int line = 1;
+  for (size_t i = 0; i < at && i < text.size(); ++i) line += text[i] == '\n';
+  return line;
+}
+
 TEST(TaskStateText, RestoresATaskInsideACallIntoAnotherScript) {
-  GameRun run = RunScripts({{"main.qvs", R"(
+  const std::string main_script = R"(
 global int m
 global int after
 global str state
 global int snap
 global int depth
 global str names[2]
+global int lines[4] = -1
 *SYSTEM_START
 TASKSTART NAME="w" LABEL=*work
 WAIT 3
@@ -65,6 +74,10 @@ TASKINFO NAME="w" VAR=state STATE=1
 TASKINFO NAME="w" VAR=depth CALLDEPTH=1
 TASKINFO NAME="w" VAR=names[0] SCRIPTNAME=1
 TASKINFO NAME="w" VAR=names[1] TOPSCRIPTNAME=1
+TASKINFO NAME="w" VAR=lines[0] LINE=1
+TASKINFO NAME="w" VAR=lines[1] TOPLINE=1
+TASKINFO NAME="w" VAR=lines[2] TOPSCRIPTNO=1
+TASKINFO VAR=lines[3] LINE=1
 snap = m
 WAIT 12
 TASKSTART NAME="again" LABEL=*idle STATE=state
@@ -79,15 +92,16 @@ TASKEND
 *idle
 after += 100
 TASKEND
-)"},
-                            {"sub.qvs", R"(
+)";
+  const std::string sub_script = R"(
 *sub
 LOOP 4
   m += 1
   WAIT 1
 LOOPEND
 RETURN
-)"}});
+)";
+  GameRun run = RunScripts({{"main.qvs", main_script}, {"sub.qvs", sub_script}});
   ASSERT_TRUE(run.assembled) << run.assembler_error;
   EXPECT_EQ(run.ErrorId(), 0) << run.ErrorText();
   int snap = run.Var("1003").get<int>();
@@ -97,6 +111,10 @@ RETURN
   EXPECT_EQ(run.Var("1001"), 2);  // both returned into main.qvs and went on after the GOSUB
   EXPECT_EQ(run.Var("1004"), 1);
   EXPECT_EQ(run.Var("1005"), json({"sub.qvs", "main.qvs"}));
+  // Another task's line is that of its last executed instruction; the running task's is the
+  // instruction being executed.
+  EXPECT_EQ(run.Var("1006"), json({LineOf(sub_script, "WAIT 1"), LineOf(main_script, "GOSUB"), 0,
+                                   LineOf(main_script, "VAR=lines[3]")}));
 }
 
 // Texts built by hand: the signature, then numbers as letters "a".."p".
