@@ -60,7 +60,10 @@ int RunMainLoop(RunState& s) {
   if (FrameLimitReached(s) && !s.game_thread_mode) s.running = false;
   Pump(s);
   while (s.running) {
-    if (vm::Exec().quit || s.game_thread_mode) {
+    if (vm::Exec().quit && !s.game_thread_mode) {
+      // A fatal error (also one reported during start-up) or EXIT: the main window goes.
+      CloseMainWindow(s);
+    } else if (s.game_thread_mode) {
       s.platform->WaitForEvent(1);
     } else {
       // Input devices are polled here once the input code exists.
