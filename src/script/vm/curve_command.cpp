@@ -11,7 +11,8 @@
 namespace corvane::vm {
 namespace {
 
-using namespace varutil;
+using varutil::kErrorWrongValueKind;
+using varutil::TypeOf;
 
 constexpr int kParameters = 0;
 constexpr int kState = 1;

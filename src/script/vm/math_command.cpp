@@ -17,7 +17,8 @@
 namespace corvane::vm {
 namespace {
 
-using namespace varutil;
+using varutil::StoreInteger;
+using varutil::StoreReal;
 
 enum MathArgument : int {
   kResult = 0,

@@ -13,7 +13,10 @@
 namespace corvane::vm {
 namespace {
 
-using namespace varutil;
+using varutil::CountCharacters;
+using varutil::ElementText;
+using varutil::StoreInteger;
+using varutil::TypeOf;
 
 enum VarInfoArgument : int {
   kSource = 0,

@@ -15,7 +15,13 @@
 namespace corvane::vm {
 namespace {
 
-using namespace varutil;
+using varutil::ElementText;
+using varutil::kErrorWrongValueKind;
+using varutil::SkipCharacters;
+using varutil::StoreInteger;
+using varutil::StoreReal;
+using varutil::StoreText;
+using varutil::TypeOf;
 
 enum VarOpArgument : int {
   kSource = 0,
