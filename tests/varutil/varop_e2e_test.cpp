@@ -135,6 +135,16 @@ TEST(VarOpScripts, ConvertsWidthAndCaseIntoTheDestination) {
   }
 }
 
+TEST(VarOpScripts, WidthConversionsStopAtTheTextLimit) {
+  // 3000 characters become 6000 bytes at full width: cut to 4095 bytes, on a character boundary.
+  const UtilityRun run =
+      RunScript("global str s\nglobal str d\nglobal int n\nglobal int bytes\n",
+                "LOOP 300\n  s += \"abcdefghij\"\nLOOPEND\n"
+                "VAROP SRC=s DST=d WIDE=1\nVARINFO SRC=d VAR=n LENGTH=1\n"
+                "VAROP SRC=d DST=s NARROW=1\nVARINFO SRC=s VAR=bytes LENGTH=1\n");
+  ExpectVariables(run, {{"n", 2047}, {"bytes", 2047}});
+}
+
 TEST(VarOpScripts, EditsOneDimensionalArrays) {
   const char* ints = "global int a[4]\nglobal int b[10]\n";
   const char* fill = "a[0] = 1\na[1] = 2\na[2] = 3\na[3] = 4\n";
