@@ -106,6 +106,7 @@ bool LooseFilesFirst() {
 }
 
 int FindFile(FileRequest* request, std::string_view name, bool want_type) {
+  name = WithoutGameFolderPrefix(name);
   request->kind = FileSourceKind::kNone;
   request->type = kFileUnknown;
   int index = FindTestFile(name);

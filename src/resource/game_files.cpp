@@ -55,6 +55,21 @@ void SetGameFolder(const std::string& folder) {
   S().listings.clear();
 }
 
+// Scripts build absolute names from the game folder they read from a system variable
+// ("\home\me\game\" + "save.txt"), as they did from the program's folder on their original
+// system. Such a name addresses a file of the game folder: drop the folder so the rest is looked
+// up like any other game name. Other absolute names stay refused.
+std::string_view WithoutGameFolderPrefix(std::string_view name) {
+  if (S().folder.empty()) return name;
+  std::string prefix = ReplaceSingleByte(platform::Utf8ToCp932Lossy(S().folder), '/', '\\');
+  if (prefix.empty() || prefix.back() != '\\') prefix.push_back('\\');
+  std::string as_backslashes = ReplaceSingleByte(name.substr(0, prefix.size()), '/', '\\');
+  if (name.size() >= prefix.size() && EqualsNoCase(as_backslashes, prefix)) {
+    return name.substr(prefix.size());
+  }
+  return name;
+}
+
 const std::string& GameFolder() {
   return S().folder;
 }
@@ -64,6 +79,7 @@ void InvalidateFolderListings() {
 }
 
 std::string FindLooseFile(std::string_view name) {
+  name = WithoutGameFolderPrefix(name);
   std::string path = S().folder.empty() ? "." : S().folder;
   // "\name" and "C:name" would address the file system outside the game folder.
   if (!name.empty() && (name[0] == '\\' || name[0] == '/')) return "";
@@ -89,6 +105,7 @@ std::string FindLooseFile(std::string_view name) {
 }
 
 std::string HostPathInGameFolder(std::string_view name) {
+  name = WithoutGameFolderPrefix(name);
   if (!name.empty() && (name[0] == '\\' || name[0] == '/')) return "";
   if (name.size() >= 2 && name[1] == ':') return "";
   std::string path = S().folder.empty() ? "." : S().folder;

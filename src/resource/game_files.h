@@ -18,6 +18,10 @@ enum class ReadOutcome { kOk, kNotFound, kUnreadable, kPackNotOpenable };
 void SetGameFolder(const std::string& folder);
 const std::string& GameFolder();
 
+// A name that starts with the game folder as scripts see it ("\home\me\game\cg\a.png", built
+// from the folder system variable) without that folder; any other name unchanged.
+std::string_view WithoutGameFolderPrefix(std::string_view name);
+
 // Finds (FindFile, no type) and reads a whole file. Read failures are reported by the readers
 // themselves (104010, 104030, 104100, ...); the lookup outcome is returned, not reported.
 ReadOutcome ReadGameFile(std::string_view name, std::vector<uint8_t>* out);

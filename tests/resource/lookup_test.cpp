@@ -70,6 +70,23 @@ TEST_F(LookupTest, NamesCannotLeaveTheGameFolder) {
   }
 }
 
+TEST_F(LookupTest, AbsoluteNamesInsideTheGameFolderAreFound) {
+  WriteLoose("game/cg/a.png", "picture");
+  WriteLoose("secret.txt", "secret");
+  SetGameFolder(Path("game"));
+  // The game folder as scripts read it from the folder system variable: "\" separators.
+  std::string folder = Path("game");
+  for (char& c : folder) {
+    if (c == '/') c = '\\';
+  }
+  EXPECT_EQ(Read(folder + "\\CG\\A.png"), "picture");
+  EXPECT_EQ(Read(Path("game") + "/cg/a.png"), "picture");
+  // The prefix must be the whole folder, and what follows it still may not climb out.
+  EXPECT_EQ(Read(folder + "\\..\\secret.txt"), "<missing>");
+  EXPECT_EQ(Read(folder + "x\\cg\\a.png"), "<missing>");
+  EXPECT_EQ(Read(Path("secret.txt")), "<missing>");
+}
+
 TEST_F(LookupTest, ResourceNamesAreNormalisedBeforeLookup) {
   EXPECT_EQ(NormaliseResourceName("cg/./a/../b.png"), "cg\\b.png");
   EXPECT_EQ(NormaliseResourceName("CG\\Sub\\X.PNG"), "cg\\sub\\x.png");
