@@ -37,6 +37,9 @@ struct ArgumentSlot {
 
 struct ArgumentState {
   uint8_t presence[kPresenceEntries] = {};
+  // The presence entries the last fetch set: the next fetch clears only these.
+  uint8_t set_ids[kPositions] = {};
+  int set_count = 0;
   ArgumentSlot slots[kPositions];
 };
 
@@ -104,9 +107,14 @@ bool PassesCheck(int command, const ArgumentSlot& slot) {
   return false;
 }
 
+void ClearPresence(ArgumentState& s) {
+  for (int k = 0; k < s.set_count; ++k) s.presence[s.set_ids[k]] = 0;
+  s.set_count = 0;
+}
+
 int Fetch(int command, bool call_variant) {
   ArgumentState& s = State();
-  std::memset(s.presence, 0, sizeof s.presence);
+  ClearPresence(s);
   const ExecutionContext& exec = Exec();
   const ScriptTask* task = exec.running_task;
   if (!task || !task->arg_records) return 0;
@@ -122,7 +130,10 @@ int Fetch(int command, bool call_variant) {
     slot.op = record.op;
     slot.length = record.expr_length;
     slot.offset = record.expr_offset;
-    if (record.arg_id < kPresenceEntries) s.presence[record.arg_id] = uint8_t(p);
+    if (record.arg_id < kPresenceEntries) {
+      s.presence[record.arg_id] = uint8_t(p);
+      s.set_ids[s.set_count++] = uint8_t(record.arg_id);
+    }
     const uint8_t* expr = expressions + record.expr_offset;
     switch (script::ArgumentValueKind(command, record.arg_id)) {
       case kNumericKind:
