@@ -70,6 +70,10 @@ const EngineHooks kFakeHooks = {
       return vm::Exec().quit;
     },
     [] { Log("hook: destroy task tree"); },
+    [] { return Log("hook: detect embedded pack"), 0; },
+    [] { return false; },
+    [] { return Log("hook: load pack index"), 0; },
+    [](const script::GameConfig&) { Log("hook: apply lookup settings"); },
 };
 
 class Program : public ::testing::Test {
@@ -83,7 +87,9 @@ class Program : public ::testing::Test {
     platform_.settings().quiet = true;
     SetTraceSink([](const char* text) { g_fake->log.push_back(text); });
     vm::ResetErrorReporting();
-    game_dir_ = ::testing::TempDir() + "corvane_program_game";
+    // A folder per test: ctest runs tests side by side, and start-up writes into the folder.
+    game_dir_ = ::testing::TempDir() + "corvane_program_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name();
     platform::CreateDirectories(game_dir_);
     options_.game_folder = game_dir_;
     options_.executable_path = "/opt/corvane/bin/corvane";
@@ -122,6 +128,7 @@ TEST_F(Program, StartsRunsAndShutsDownInTheFixedOrder) {
       "startup: take the instance lock",
       "startup: release the start lock",
       "startup: look for appended game data",
+      "hook: detect embedded pack",
       "startup: handle screen-saver command lines",
       "startup: initialise the critical section",
       "startup: keep arguments and read system information",
@@ -131,12 +138,14 @@ TEST_F(Program, StartsRunsAndShutsDownInTheFixedOrder) {
       "startup: handle start options",
       "startup: load support libraries",
       "startup: scan pack archives",
+      "hook: load pack index",
       "startup: take the folder lock",
       "startup: open the compiler link",
       "startup: initialise tables and check the data folder",
       "startup: create game window records",
       "startup: read the configuration",
       "hook: load configuration",
+      "hook: apply lookup settings",
       "startup: size the window and allocate the frame buffer",
       "startup: create the main window and object trees",
       "hook: create task tree",
