@@ -20,6 +20,11 @@ struct EngineHooks {
   int (*start_system_task)();  // 0 or -1
   bool (*run_frame_passes)();  // true when the program is to quit
   void (*destroy_task_tree)();
+  int (*detect_embedded_pack)();  // 0, or -1 when start-up must stop (the reason was shown)
+  bool (*has_embedded_pack)();
+  int (*load_pack_index)();  // discovers and indexes the packs, decides pack mode; 0 or -1
+  // Passes the configuration's loose-first switches and extension orders to the file finder.
+  void (*apply_lookup_settings)(const script::GameConfig& config);
 };
 
 const EngineHooks& DefaultEngineHooks();

@@ -110,8 +110,9 @@ StepResult ReleaseStartLock(RunState& s) {
   return StepResult::kContinue;
 }
 
-StepResult LookForAppendedGameData(RunState&) {
-  // The pack layer looks for a pack appended to the executable; until it does, none is found.
+StepResult LookForAppendedGameData(RunState& s) {
+  if (s.hooks->detect_embedded_pack() != 0) return StepResult::kEnd;
+  s.appended_game_data = s.hooks->has_embedded_pack();
   return StepResult::kContinue;
 }
 
@@ -194,9 +195,8 @@ StepResult LoadSupportLibraries(RunState&) {
   return StepResult::kContinue;
 }
 
-StepResult ScanPackArchives(RunState&) {
-  // The pack layer scans the packs and decides pack mode when it is built.
-  return StepResult::kContinue;
+StepResult ScanPackArchives(RunState& s) {
+  return s.hooks->load_pack_index() == 0 ? StepResult::kContinue : StepResult::kFail;
 }
 
 StepResult TakeFolderLock(RunState& s) {
@@ -226,7 +226,9 @@ StepResult CreateGameWindowRecords(RunState&) {
 }
 
 StepResult ReadConfiguration(RunState& s) {
-  return s.hooks->load_configuration() == 0 ? StepResult::kContinue : StepResult::kFail;
+  if (s.hooks->load_configuration() != 0) return StepResult::kFail;
+  s.hooks->apply_lookup_settings(s.hooks->config());
+  return StepResult::kContinue;
 }
 
 StepResult SizeWindowAndAllocateFrameBuffer(RunState& s) {
