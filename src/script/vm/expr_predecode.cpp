@@ -86,8 +86,17 @@ uint64_t Load64(const uint8_t* p) {
   return v;
 }
 
+uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 // Byte-for-byte equality, eight bytes at a time (expressions are short).
 bool SameBytes(const uint8_t* a, const uint8_t* b, uint32_t n) {
+  if (n >= 4 && n < 8) {
+    return Load32(a) == Load32(b) && Load32(a + n - 4) == Load32(b + n - 4);
+  }
   if (n < 8) {
     for (uint32_t i = 0; i < n; ++i) {
       if (a[i] != b[i]) return false;
@@ -296,12 +305,56 @@ bool ExecuteSingle(const Instruction& in) {
   return false;
 }
 
+// A literal or a plain variable read as an operand of the mode; false when the variable does not
+// exist or holds strings.
 template <bool kIntMode>
-bool Execute(const Program& entry) {
-  if (entry.count == 1 &&
-      (entry.code[0].code == Code::kPushInt || entry.code[0].code == Code::kRead)) {
-    return ExecuteSingle<kIntMode>(entry.code[0]);
+[[gnu::always_inline]] inline bool Operand(const Instruction& in, int64_t* integer, double* real,
+                                           LastVariable* last) {
+  if (in.code == Code::kPushInt) {
+    *integer = in.integer;
+    *real = static_cast<double>(in.integer);
+    return true;
   }
+  const VariableRecord* record = store::VariableAt(in.number);
+  if (record == nullptr) return false;
+  *last = LastVariable{in.number, 0, false, 0};
+  if (record->type == VarType::kInteger) {
+    *integer = record->ints[0];
+    *real = static_cast<double>(*integer);
+    return true;
+  }
+  if (record->type == VarType::kReal) {
+    *real = record->reals[0];
+    if (kIntMode) *integer = TruncateToInt64(*real);
+    return true;
+  }
+  return false;
+}
+
+bool IsOperand(const Instruction& in) {
+  return in.code == Code::kPushInt || in.code == Code::kRead;
+}
+
+// Two operands and a binary operator (most conditions and counter updates) skip the loop.
+template <bool kIntMode>
+bool ExecutePair(const Program& entry) {
+  LastVariable last;
+  int64_t li = 0, ri = 0;
+  double lr = 0, rr = 0;
+  if (!Operand<kIntMode>(entry.code[0], &li, &lr, &last)) return false;
+  if (!Operand<kIntMode>(entry.code[1], &ri, &rr, &last)) return false;
+  const Instruction& op = entry.code[2];
+  if (kIntMode) {
+    CommitSingle<true>(IntBinary(op.kind, li, ri), 0, last);
+  } else {
+    CommitSingle<false>(0, op.binary.real(lr, rr), last);
+  }
+  return true;
+}
+
+// The general loop, kept out of line so that the short forms above do not pay for its frame.
+template <bool kIntMode>
+[[gnu::noinline]] bool ExecuteLoop(const Program& entry) {
   int64_t ints[kMaxFastDepth];
   double reals[kMaxFastDepth];
   int top = 0;
@@ -429,6 +482,16 @@ bool Execute(const Program& entry) {
   s.last_index_count = index_count;
   for (int j = 0; j < index_count; ++j) s.last_indices[j] = indices[j];
   return true;
+}
+
+template <bool kIntMode>
+[[gnu::always_inline]] inline bool Execute(const Program& entry) {
+  if (entry.count == 1 && IsOperand(entry.code[0])) return ExecuteSingle<kIntMode>(entry.code[0]);
+  if (entry.count == 3 && entry.code[2].code == Code::kBinary && IsOperand(entry.code[0]) &&
+      IsOperand(entry.code[1])) {
+    return ExecutePair<kIntMode>(entry);
+  }
+  return ExecuteLoop<kIntMode>(entry);
 }
 
 // The program of an expression met at this address for the first time (or with other bytes).
