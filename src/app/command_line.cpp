@@ -28,9 +28,17 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 }  // namespace
 
 int ParseCommandLine(int argc, char** argv, CommandLine* out) {
-  out->arguments.assign(argv, argv + argc);
-  // The two start options keep their Windows form ("/info", "/qvcfg") and go first.
+  // Scripts see the program name and the game's own arguments, those after "--"; the runtime's
+  // options are not theirs.
   std::vector<std::string> rest(argv + 1, argv + argc);
+  out->arguments.assign(argv, argv + argc);
+  auto game_arguments = std::find(rest.begin(), rest.end(), std::string("--"));
+  out->game_arguments.assign(argv, argv + std::min(argc, 1));
+  if (game_arguments != rest.end()) {
+    out->game_arguments.insert(out->game_arguments.end(), game_arguments + 1, rest.end());
+    rest.erase(game_arguments, rest.end());
+  }
+  // The two start options keep their Windows form ("/info", "/qvcfg") and go first.
   if (!rest.empty() && IsStartOption(rest.front())) {
     out->start_option = rest.front();
     rest.erase(rest.begin());
@@ -56,6 +64,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine* out) {
           ->type_name("WORD");
   app.set_version_flag("--version", std::string("corvane ") + CORVANE_VERSION);
   app.footer(
+      "Arguments after \"--\" are the game's own: scripts read them as the command line.\n"
       "Start options (first argument): /info shows the notices of the libraries used; /qvcfg "
       "starts the settings program.\nExit status: 0 normal end, 1 fatal error, 2 bad command "
       "line or unreadable game folder.");

@@ -21,7 +21,8 @@ struct CommandLine {
   std::optional<std::string> brand_word;
   // "/info" or "/qvcfg" when given as the first argument, as written.
   std::string start_option;
-  std::vector<std::string> arguments;  // argv as given
+  std::vector<std::string> arguments;       // argv as given
+  std::vector<std::string> game_arguments;  // the program name, then the arguments after "--"
 };
 
 // Parses argv. Returns -1 when the program is to run; otherwise the exit status after --help,

@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
   options.game_folder = command_line.game_folder;
   options.executable_path = corvane::platform::ExecutablePath();
   options.arguments = command_line.arguments;
+  options.game_arguments = command_line.game_arguments;
   options.start_option = command_line.start_option;
   options.take_instance_locks = !headless;
   options.max_frames = command_line.frames;

@@ -13,6 +13,9 @@ struct RunOptions {
   std::string game_folder;             // UTF-8 path of the game's folder
   std::string executable_path;         // UTF-8; started again for a restart
   std::vector<std::string> arguments;  // the command line as given (UTF-8), program name first
+  // What scripts read as the command line: the program name, then the game's own arguments.
+  // Empty: the whole command line.
+  std::vector<std::string> game_arguments;
   // The start option given first on the command line: "/info" or "/qvcfg" (any letter case).
   std::string start_option;
   // Single-instance locks; off for headless runs so that tests can run side by side.

@@ -132,7 +132,9 @@ StepResult InitialiseCriticalSection(RunState&) {
 StepResult KeepArgumentsAndReadSystemInformation(RunState& s) {
   SystemFacts& facts = MutableFacts();
   facts = SystemFacts{};
-  for (const std::string& argument : s.options.arguments) {
+  const std::vector<std::string>& kept =
+      s.options.game_arguments.empty() ? s.options.arguments : s.options.game_arguments;
+  for (const std::string& argument : kept) {
     if (facts.command_line.size() == kKeptCommandLineEntries) break;
     facts.command_line.push_back(platform::Utf8ToCp932Lossy(argument));
   }

@@ -296,6 +296,13 @@ TEST_F(Program, SystemFactsKeepTheCommandLineAndTheDesktop) {
   EXPECT_EQ(Facts().refresh_rate, -1);
   EXPECT_GE(Facts().processor_count, 1);
   EXPECT_FALSE(Facts().data_folder_read_only);
+
+  // Given separately, the game's own arguments are what scripts see; the runtime's options
+  // (still kept whole for a restart) are not.
+  options_.arguments = {"corvane", "--headless", game_dir_, "--", "x"};
+  options_.game_arguments = {"corvane", "x"};
+  Run();
+  EXPECT_EQ(Facts().command_line, (std::vector<std::string>{"corvane", "x"}));
 }
 
 TEST_F(Program, GameThreadRunsTheFramesUntilTheScriptsQuit) {
