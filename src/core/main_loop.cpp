@@ -4,6 +4,7 @@
 #include "core/frame_step.h"
 #include "core/game_thread.h"
 #include "script/vm/execution_context.h"
+#include "script/vm/pause_gate.h"
 
 namespace corvane::core {
 namespace {
@@ -49,6 +50,16 @@ void Pump(RunState& s) {
   pacer.SetWindowBusy(false);
 }
 
+// A task blocked in the pause gate keeps the window served through this pump. Only the main
+// loop's own thread may pump, so game-thread mode installs none (the main thread pumps anyway).
+RunState* g_paused_pump_state = nullptr;
+
+bool PumpWhilePaused() {
+  if (!g_paused_pump_state) return true;
+  PumpEvents(*g_paused_pump_state);
+  return g_paused_pump_state->running;
+}
+
 bool FrameLimitReached(const RunState& s) {
   return s.options.max_frames >= 0 && s.frames_run >= s.options.max_frames;
 }
@@ -57,6 +68,10 @@ bool FrameLimitReached(const RunState& s) {
 
 int RunMainLoop(RunState& s) {
   s.running = true;
+  if (!s.game_thread_mode) {
+    g_paused_pump_state = &s;
+    vm::SetEventPump(PumpWhilePaused);
+  }
   if (FrameLimitReached(s) && !s.game_thread_mode) s.running = false;
   Pump(s);
   while (s.running) {
@@ -75,6 +90,8 @@ int RunMainLoop(RunState& s) {
     }
     Pump(s);
   }
+  vm::SetEventPump(nullptr);
+  g_paused_pump_state = nullptr;
   return 0;
 }
 
