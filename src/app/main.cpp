@@ -4,10 +4,12 @@
 
 #include "app/command_line.h"
 #include "core/program.h"
+#include "platform/encoding.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/process.h"
 #include "platform/sdl/sdl_platform.h"
 #include "script/files/build_words.h"
+#include "script/files/script_files.h"
 #include "script/vm/error_report.h"
 #include "script/vm/variable_dump.h"
 
@@ -67,6 +69,13 @@ int main(int argc, char** argv) {
   options.max_frames = command_line.frames;
   const corvane::core::RunResult result = corvane::core::RunProgram(*backend, options);
   if (!result.note.empty()) std::fprintf(stderr, "corvane: %s\n", result.note.c_str());
+  if (result.end == corvane::core::RunEnd::kNormal) {
+    // One line for the terminal: which game ran, for how long, and how it ended.
+    const std::string title = corvane::platform::Cp932ToUtf8Lossy(corvane::script::Config().title);
+    std::fprintf(stderr, "corvane: \"%s\" ran %lld frames and %s\n", title.c_str(),
+                 static_cast<long long>(result.frames),
+                 corvane::vm::AnyErrorReported() ? "stopped at an error" : "ended normally");
+  }
 
   int status = ExitStatus(result);
   if (!command_line.dump_vars_path.empty() &&

@@ -28,6 +28,7 @@ RunResult RunProgram(platform::Platform& platform, const RunOptions& options) {
   if (started == StepResult::kContinue) {
     s.result.end = RunEnd::kNormal;
     s.result.exit_code = RunMainLoop(s);
+    s.result.frames = s.frames_run;
   } else {
     s.result.end = started == StepResult::kEnd ? RunEnd::kQuietEnd : RunEnd::kStartupFailed;
   }

@@ -34,6 +34,7 @@ struct RunResult {
   RunEnd end = RunEnd::kNormal;
   int exit_code = 0;  // the main loop's exit code
   std::string note;   // a line for the terminal (UTF-8), or ""
+  int64_t frames = 0;  // frame steps run
 };
 
 RunResult RunProgram(platform::Platform& platform, const RunOptions& options);
