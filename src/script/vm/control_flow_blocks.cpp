@@ -11,16 +11,30 @@ namespace {
 constexpr ErrorId kLoopEndWithoutLoop = 108120;
 }
 
+// IF runs on every pass of every WHILE loop: it reads its three records once instead of
+// looking each one up through Record().
 int8_t CmdIf() {
-  ScriptTask* task = Task();
+  const ExecutionContext& exec = Exec();
+  ScriptTask* task = exec.running_task;
   int depth = task->block_depth;
   if (depth + 1 >= kMaxBlockDepth) return ReportTooDeep(kIf, kMaxBlockDepth);
+  const int count = task->arg_counts[exec.current_pc];
+  const script::ArgRecord* records = count > 0 ? task->arg_records[exec.current_pc] : nullptr;
+  auto target = [&](int k) { return k <= count ? int32_t(records[k - 1].expr_length) : 0; };
+  const int32_t next = target(2);
+  const int32_t end = target(3);
   BlockFrame& frame = task->Block(depth);
   frame.saved_loop_depth = task->loop_depth;
-  frame.start_pc = Exec().current_pc;
-  frame.end_pc = Target(3);
+  frame.start_pc = exec.current_pc;
+  frame.end_pc = end;
   task->block_depth = int8_t(depth + 1);
-  if (EvaluateRecord(1) == 0) task->pc = Target(2) != 0 ? Target(2) : Target(3);
+  int64_t condition = 0;
+  if (count >= 1) {
+    const script::ArgRecord& record = records[0];
+    condition = EvalIntegerBySelector(record.selector, task->expression_data + record.expr_offset,
+                                      record.expr_length);
+  }
+  if (condition == 0) task->pc = next != 0 ? next : end;
   return 0;
 }
 
