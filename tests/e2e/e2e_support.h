@@ -53,19 +53,11 @@ inline void ResetEngineState() {
   core::ResetRunControl();
 }
 
-// Assembles `source` (one script, "main.qvs") into a fresh game folder named after the running
-// test and runs it for at most max_frames frames.
-inline GameRun RunGame(const std::string& source, int64_t max_frames = 600) {
+// Runs the game in dir (assembled or packed) on the headless backend for at most max_frames
+// frames.
+inline GameRun RunGameFolder(const std::string& dir, int64_t max_frames = 600) {
   GameRun run;
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  std::string dir = testing::FreshGameDir(name);
-  run.assembled = testing::AssembleProject(source, dir, &run.assembler_error);
-  if (!run.assembled) return run;
-
+  run.assembled = true;
   ResetEngineState();
   platform::HeadlessPlatform::Settings settings;
   settings.quiet = true;
@@ -80,6 +72,21 @@ inline GameRun RunGame(const std::string& source, int64_t max_frames = 600) {
   platform::Install(nullptr);
   ResetEngineState();
   return run;
+}
+
+// Assembles `source` (one script, "main.qvs") into a fresh game folder named after the running
+// test and runs it for at most max_frames frames.
+inline GameRun RunGame(const std::string& source, int64_t max_frames = 600) {
+  GameRun run;
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  std::string dir = testing::FreshGameDir(name);
+  run.assembled = testing::AssembleProject(source, dir, &run.assembler_error);
+  if (!run.assembled) return run;
+  return RunGameFolder(dir, max_frames);
 }
 
 }  // namespace corvane::e2e

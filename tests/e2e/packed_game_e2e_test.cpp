@@ -21,21 +21,7 @@ void AssemblePacked(const std::string& source, const std::string& scratch,
 }
 
 GameRun RunFolder(const std::string& dir) {
-  GameRun run;
-  run.assembled = true;
-  ResetEngineState();
-  platform::HeadlessPlatform::Settings settings;
-  settings.quiet = true;
-  platform::HeadlessPlatform headless(settings);
-  platform::Install(&headless);
-  core::RunOptions options;
-  options.game_folder = dir;
-  options.take_instance_locks = false;
-  options.max_frames = 10;
-  run.result = core::RunProgram(headless, options);
-  run.dump = nlohmann::json::parse(vm::VariableDumpJson());
-  platform::Install(nullptr);
-  ResetEngineState();
+  GameRun run = RunGameFolder(dir, 10);
   resource::ResetPacks();
   resource::SetLookupSettings({});
   return run;
