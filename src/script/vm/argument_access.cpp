@@ -158,6 +158,10 @@ int Fetch(int command, bool call_variant) {
 
 }  // namespace
 
+void ClearArguments() {
+  ClearPresence(State());
+}
+
 int FetchArguments(int command) {
   return Fetch(command, false);
 }

@@ -24,6 +24,9 @@ int FetchArguments(int command);
 // (the form calls use).
 int FetchArgumentsForCall(int command);
 
+// Clears the presence map, all that a fetch does for an instruction without records.
+void ClearArguments();
+
 // The position (1..255) that supplies argument id, or 0.
 int Given(int id);
 

@@ -57,8 +57,8 @@ int8_t CmdBranchEnd() {
 }
 
 int8_t CmdBlockBreak() {
-  if (FetchArguments(kBlockBreak) != 0) return -1;
-  int64_t n = CountArgument();
+  int64_t n = 0;
+  if (!FetchCount(kBlockBreak, &n)) return -1;
   if (n <= 0) return 0;
   ScriptTask* task = Task();
   int64_t k = task->block_depth - n + 1;
@@ -71,8 +71,8 @@ int8_t CmdBlockBreak() {
 }
 
 int8_t CmdBlockContinue() {
-  if (FetchArguments(kBlockContinue) != 0) return -1;
-  int64_t n = CountArgument();
+  int64_t n = 0;
+  if (!FetchCount(kBlockContinue, &n)) return -1;
   if (n <= 0) return 0;
   ScriptTask* task = Task();
   int64_t k = task->block_depth - n + 1;
@@ -133,8 +133,8 @@ int8_t CmdLoopEnd() {
 }
 
 int8_t CmdLoopBreak() {
-  if (FetchArguments(kLoopBreak) != 0) return -1;
-  int64_t n = CountArgument();
+  int64_t n = 0;
+  if (!FetchCount(kLoopBreak, &n)) return -1;
   if (n <= 0) return 0;
   ScriptTask* task = Task();
   int64_t k = task->loop_depth - n;
@@ -149,8 +149,8 @@ int8_t CmdLoopBreak() {
 }
 
 int8_t CmdLoopContinue() {
-  if (FetchArguments(kLoopContinue) != 0) return -1;
-  int64_t n = CountArgument();
+  int64_t n = 0;
+  if (!FetchCount(kLoopContinue, &n)) return -1;
   if (n <= 0) return 0;
   ScriptTask* task = Task();
   int64_t k = task->loop_depth - n + 1;

@@ -61,6 +61,19 @@ int64_t CountArgument() {
   return position ? Integer(position) : 1;
 }
 
+bool FetchCount(int command, int64_t* n) {
+  const ExecutionContext& exec = Exec();
+  const ScriptTask* task = exec.running_task;
+  if (task != nullptr && task->arg_records != nullptr && task->arg_counts[exec.current_pc] == 0) {
+    ClearArguments();
+    *n = 1;
+    return true;
+  }
+  if (FetchArguments(command) != 0) return false;
+  *n = CountArgument();
+  return true;
+}
+
 }  // namespace flow
 
 int8_t CmdNop() {

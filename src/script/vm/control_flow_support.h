@@ -60,4 +60,8 @@ int8_t ReportTooDeep(int construct, int limit);
 // The count argument of the break and continue commands: id 0, default 1.
 int64_t CountArgument();
 
+// Fetches the arguments of a break or continue command and stores its count in n; false after
+// a failed fetch. The usual form has no records: it skips the generic fetch.
+bool FetchCount(int command, int64_t* n);
+
 }  // namespace corvane::vm::flow
