@@ -215,6 +215,14 @@ void UnlinkFromChildList(ObjectNode* node) {
 
 }  // namespace
 
+namespace {
+uint64_t g_structure_version = 0;
+}
+
+uint64_t TreeStructureVersion() {
+  return g_structure_version;
+}
+
 ObjectTreeStats& TreeStats() {
   static ObjectTreeStats stats;
   return stats;
@@ -296,6 +304,7 @@ ObjectNode* CreateChild(ObjectNode* parent, std::string_view name, bool is_group
   node->order_key = order_key;
   InsertIntoIndex(parent, node);
   LinkIntoChildList(parent, node);
+  ++g_structure_version;
   return node;
 }
 
@@ -316,6 +325,7 @@ void RemoveNode(ObjectNode* node) {
   RemoveFromIndex(node->parent, node);
   UnlinkFromChildList(node);
   node->parent = nullptr;
+  ++g_structure_version;
 }
 
 void DestroyNode(ObjectNode* node) {
@@ -333,6 +343,7 @@ void ReinsertNode(ObjectNode* parent, ObjectNode* node, int64_t order_key) {
   UnlinkFromChildList(node);
   node->order_key = order_key;
   LinkIntoChildList(parent, node);
+  ++g_structure_version;
 }
 
 ObjectNode* NthChild(const ObjectNode* node, int64_t n) {

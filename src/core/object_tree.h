@@ -87,6 +87,10 @@ void DestroyNode(ObjectNode* node);
 // Moves a node to a new order key among its siblings.
 void ReinsertNode(ObjectNode* parent, ObjectNode* node, int64_t order_key);
 
+// A counter that changes whenever any child list of any tree changes (create, remove, reinsert).
+// A walk that sees it unchanged may step to a neighbour instead of counting from the head again.
+uint64_t TreeStructureVersion();
+
 // The n-th child from the head of the child list (n from 1), or nullptr.
 ObjectNode* NthChild(const ObjectNode* node, int64_t n);
 

@@ -167,6 +167,22 @@ TEST_F(ObjectTreeTest, RemoveKeepsIndexConsistent) {
   }
 }
 
+TEST_F(ObjectTreeTest, StructureVersionChangesWithEveryChildListChange) {
+  uint64_t v0 = TreeStructureVersion();
+  ObjectNode* a = CreateNode(root_.get(), "a", false, 1);
+  uint64_t v1 = TreeStructureVersion();
+  EXPECT_NE(v1, v0);
+  Resolve(root_.get(), "a", ResolveMode::kLeaf);
+  NthChild(root_.get(), 1);
+  EXPECT_EQ(TreeStructureVersion(), v1);  // lookups change nothing
+  ReinsertNode(root_.get(), a, 5);
+  uint64_t v2 = TreeStructureVersion();
+  EXPECT_NE(v2, v1);
+  RemoveNode(a);
+  EXPECT_NE(TreeStructureVersion(), v2);
+  DestroyNode(a);
+}
+
 TEST_F(ObjectTreeTest, RemovingOnlyChildEmptiesParent) {
   ObjectNode* only = CreateNode(root_.get(), "only", false, 0);
   RemoveNode(only);

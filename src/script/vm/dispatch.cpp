@@ -127,9 +127,18 @@ void RunTask(ObjectNode* node, ScriptTask* task) {
 int RunTaskTree(ObjectNode* node) {
   ExecutionContext& exec = Exec();
   int64_t count = node->child_count;
+  // Children are visited by position from the last to the first. While no child list changed,
+  // the next position's child is the previous sibling of the one just visited, so a frame walks
+  // a group in linear time; after a change it is counted from the head again.
+  ObjectNode* visited = nullptr;
+  uint64_t version_at_visit = 0;
   for (int64_t i = count; i >= 1; --i) {
     if (exec.quit) break;
-    ObjectNode* child = NthChild(node, i);
+    ObjectNode* child = visited && version_at_visit == TreeStructureVersion()
+                            ? visited->prev_sibling
+                            : NthChild(node, i);
+    visited = child;
+    version_at_visit = TreeStructureVersion();
     if (!child) continue;
     if (exec.rerun_request == 0 && exec.resume_key != 0) {
       if (child->order_key > exec.resume_key) continue;
