@@ -22,21 +22,7 @@ inline GameRun RunScripts(const Scripts& scripts, int64_t max_frames = 600) {
   std::string dir = testing::FreshGameDir(name);
   run.assembled = testing::AssembleScripts(scripts, "", dir, &run.assembler_error);
   if (!run.assembled) return run;
-
-  e2e::ResetEngineState();
-  platform::HeadlessPlatform::Settings settings;
-  settings.quiet = true;
-  platform::HeadlessPlatform headless(settings);
-  platform::Install(&headless);
-  core::RunOptions options;
-  options.game_folder = dir;
-  options.take_instance_locks = false;
-  options.max_frames = max_frames;
-  run.result = core::RunProgram(headless, options);
-  run.dump = nlohmann::json::parse(vm::VariableDumpJson());
-  platform::Install(nullptr);
-  e2e::ResetEngineState();
-  return run;
+  return e2e::RunGameFolder(dir, max_frames);
 }
 
 // One script, "main.qvs".
