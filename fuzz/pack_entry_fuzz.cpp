@@ -15,6 +15,7 @@
 
 #include "base/bytes.h"
 #include "base/murmur_hash.h"
+#include "fuzz_scratch.h"
 #include "platform/headless/headless_platform.h"
 #include "resource/file_lookup.h"
 #include "resource/game_files.h"
@@ -30,21 +31,7 @@ namespace pk = corvane::resource::pack;
 constexpr const char* kName = "qvbin\\entry.bin";
 
 const std::string& ScratchFolder() {
-  static const std::string folder = [] {
-    auto path = std::filesystem::temp_directory_path() /
-                ("corvane_pack_entry_fuzz_" + std::to_string(getpid()));
-    std::filesystem::create_directories(path);
-    static const std::filesystem::path remove_at_exit = path;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(remove_at_exit, ignored);
-    });
-    static corvane::platform::HeadlessPlatform platform(
-        corvane::platform::HeadlessPlatform::Settings{.quiet = true});
-    corvane::platform::Install(&platform);
-    return path.string();
-  }();
-  return folder;
+  return corvane::fuzz::ScratchFolder("pack_entry");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz_scratch.h"
 #include "platform/headless/headless_platform.h"
 #include "resource/file_lookup.h"
 #include "resource/game_files.h"
@@ -22,21 +23,7 @@ namespace {
 namespace pk = corvane::resource::pack;
 
 const std::string& ScratchFolder() {
-  static const std::string folder = [] {
-    auto path = std::filesystem::temp_directory_path() /
-                ("corvane_pack_index_fuzz_" + std::to_string(getpid()));
-    std::filesystem::create_directories(path);
-    static const std::filesystem::path remove_at_exit = path;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(remove_at_exit, ignored);
-    });
-    static corvane::platform::HeadlessPlatform platform(
-        corvane::platform::HeadlessPlatform::Settings{.quiet = true});
-    corvane::platform::Install(&platform);
-    return path.string();
-  }();
-  return folder;
+  return corvane::fuzz::ScratchFolder("pack_index");
 }
 
 }  // namespace

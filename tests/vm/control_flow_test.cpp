@@ -1,6 +1,7 @@
 // Control-flow commands on in-memory programs: errors and depth limits, call frames with
 // parameters and results, jumps by label, task end by RETURN, EXIT and ERRORMODE.
 #include "core/run_control.h"
+#include "script/vm/control_flow_support.h"
 #include "vm_harness.h"
 
 namespace corvane::vm::testing {
@@ -8,24 +9,7 @@ namespace {
 
 using ControlFlow = VmTest;
 
-// Command numbers.
-enum : int {
-  kElseIf = 11,
-  kExit = 13,
-  kErrorMode = 14,
-  kGoto = 42,
-  kGosub = 43,
-  kIf = 44,
-  kBranchEnd = 45,
-  kBlockBreak = 46,
-  kBlockContinue = 47,
-  kIfEnd = 48,
-  kLoop = 55,
-  kLoopBreak = 56,
-  kLoopContinue = 57,
-  kLoopEnd = 58,
-  kReturn = 79,
-};
+using namespace flow;  // the command numbers
 
 InstructionSpec If(int64_t condition, uint32_t next, uint32_t end) {
   return {kIf, {Num(0, condition), Raw(1, next), Raw(2, end)}};

@@ -1,0 +1,33 @@
+// A scratch folder for fuzz targets that must put their input on disk (packs are opened by
+// name), removed when the process ends, and a quiet headless backend so that reports print
+// nothing.
+#pragma once
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "platform/headless/headless_platform.h"
+
+namespace corvane::fuzz {
+
+inline const std::string& ScratchFolder(const char* target) {
+  static const std::string folder = [target] {
+    auto path = std::filesystem::temp_directory_path() /
+                ("corvane_" + std::string(target) + "_fuzz_" + std::to_string(getpid()));
+    std::filesystem::create_directories(path);
+    static const std::filesystem::path remove_at_exit = path;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(remove_at_exit, ignored);
+    });
+    static platform::HeadlessPlatform platform(platform::HeadlessPlatform::Settings{.quiet = true});
+    platform::Install(&platform);
+    return path.string();
+  }();
+  return folder;
+}
+
+}  // namespace corvane::fuzz
