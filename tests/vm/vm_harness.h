@@ -139,6 +139,7 @@ class ProgramBuilder {
     p->expression_data = p->image.data();
     p->line_numbers = lines_.data();
     p->expression_size = uint32_t(expressions.size());
+    CompileScriptExpressions(p.get());
     return p;
   }
 

@@ -15,6 +15,7 @@
 #include "script/vm/error_report.h"
 #include "script/vm/evaluator.h"
 #include "script/vm/execution_context.h"
+#include "script/vm/expr_compiled.h"
 #include "script/vm/variables.h"
 
 namespace corvane::script {
@@ -232,6 +233,7 @@ bool LoadScript(int32_t number) {
   // they report (an unknown opcode, say) stops the run, and the load fails with it.
   const bool quit_before = vm::Exec().quit;
   ResolveConstantLabels(entry.get(), FindLabel);
+  vm::CompileScriptExpressions(entry.get());
   entry->loaded = true;
   if (ApplyDeclarations(number) != 0) return false;
   return quit_before || !vm::Exec().quit;

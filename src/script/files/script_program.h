@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/vm/command_handler.h"
+#include "script/vm/expr_compiled.h"
 
 namespace corvane::script {
 
@@ -46,6 +47,10 @@ struct ScriptProgram {
 
   uint32_t expression_size = 0;  // S3: every record's offset + length lies inside it
 
+  // The records' expressions compiled at load (CompileScriptExpressions): instruction i's first
+  // record's compiled form; nullptr when the program was built without them.
+  const vm::CompiledExpression* const* compiled_records = nullptr;
+
   // Storage behind the pointers above.
   std::vector<uint8_t> image;  // the whole file, sections unscrambled in place
   std::vector<vm::CommandHandler> gate_handlers, command_handlers;
@@ -53,6 +58,7 @@ struct ScriptProgram {
   std::vector<uint8_t> arg_count_store;
   std::vector<ArgRecord*> arg_record_store;
   std::vector<int32_t> line_number_store;
+  vm::CompiledScript compiled;
 };
 
 }  // namespace corvane::script

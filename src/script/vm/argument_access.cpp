@@ -32,6 +32,7 @@ struct ArgumentSlot {
   std::unique_ptr<char[]> text;
   uint32_t text_length = 0;
   const uint8_t* deferred = nullptr;
+  const CompiledExpression* compiled = nullptr;
   OutputVariableRef variable;
 };
 
@@ -63,8 +64,8 @@ void CopyLastVariable(ArgumentSlot& slot) {
 bool EvaluateText(ArgumentSlot& slot, int32_t selector, const uint8_t* expr) {
   if (!slot.text) slot.text = std::make_unique<char[]>(kArgumentTextCapacity + 1);
   slot.text[0] = '\0';
-  uint32_t length =
-      EvalTextBySelector(selector, expr, slot.length, slot.text.get(), kArgumentTextCapacity + 1);
+  uint32_t length = EvalTextBySelector(selector, expr, slot.length, slot.text.get(),
+                                       kArgumentTextCapacity + 1, slot.compiled);
   CopyLastVariable(slot);
   if (length >= kArgumentTextCapacity) {
     slot.text[0] = '\0';
@@ -122,9 +123,12 @@ int Fetch(int command, bool call_variant) {
   int count = task->arg_counts[pc];
   const script::ArgRecord* records = task->arg_records[pc];
   const uint8_t* expressions = task->expression_data;
+  const CompiledExpression* compiled =
+      task->compiled_records != nullptr ? task->compiled_records[pc] : nullptr;
   for (int p = 1; p <= count; ++p) {
     const script::ArgRecord& record = records[p - 1];
     ArgumentSlot& slot = s.slots[p];
+    slot.compiled = compiled != nullptr ? compiled + (p - 1) : nullptr;
     slot.id = record.arg_id;
     slot.selector = record.selector;
     slot.op = record.op;
@@ -137,7 +141,8 @@ int Fetch(int command, bool call_variant) {
     const uint8_t* expr = expressions + record.expr_offset;
     switch (script::ArgumentValueKind(command, record.arg_id)) {
       case kNumericKind:
-        slot.integer = EvalIntegerBySelector(record.selector, expr, record.expr_length);
+        slot.integer =
+            EvalIntegerBySelector(record.selector, expr, record.expr_length, slot.compiled);
         CopyLastVariable(slot);
         break;
       case kStringKind:
@@ -192,7 +197,7 @@ uint32_t TextLength(int position) {
 DeferredExpression Deferred(int position) {
   const ArgumentSlot* slot = SlotAt(position);
   if (!slot) return {};
-  return DeferredExpression{slot->deferred, slot->length, slot->selector};
+  return DeferredExpression{slot->deferred, slot->length, slot->selector, slot->compiled};
 }
 
 int32_t Operator(int position) {

@@ -37,10 +37,12 @@ const char* Text(int position);
 uint32_t TextLength(int position);
 
 // A deferred argument: the unevaluated expression bytes. expr is nullptr when absent.
+struct CompiledExpression;
 struct DeferredExpression {
   const uint8_t* expr = nullptr;
   uint32_t length = 0;
   int32_t selector = 0;
+  const CompiledExpression* compiled = nullptr;  // its compiled form, when it has one
 };
 DeferredExpression Deferred(int position);
 

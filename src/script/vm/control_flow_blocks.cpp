@@ -3,6 +3,7 @@
 #include "script/vm/control_flow_support.h"
 #include "script/vm/error_report.h"
 #include "script/vm/evaluator.h"
+#include "script/vm/expr_quick.h"
 
 namespace corvane::vm {
 using namespace flow;
@@ -31,8 +32,13 @@ int8_t CmdIf() {
   int64_t condition = 0;
   if (count >= 1) {
     const script::ArgRecord& record = records[0];
-    condition = EvalIntegerBySelector(record.selector, task->expression_data + record.expr_offset,
-                                      record.expr_length);
+    const CompiledExpression* compiled =
+        task->compiled_records != nullptr ? task->compiled_records[exec.current_pc] : nullptr;
+    const bool int_arith = record.selector != 2 && record.selector != 4;
+    if (compiled == nullptr || !int_arith || !expr::QuickIntegerValue(*compiled, &condition)) {
+      condition = EvalIntegerBySelector(record.selector, task->expression_data + record.expr_offset,
+                                        record.expr_length, compiled);
+    }
   }
   if (condition == 0) task->pc = next != 0 ? next : end;
   return 0;

@@ -41,7 +41,7 @@ int64_t EvaluateRecord(int k) {
   const script::ArgRecord* record = Record(k);
   if (!record) return 0;
   return EvalIntegerBySelector(record->selector, Task()->expression_data + record->expr_offset,
-                               record->expr_length);
+                               record->expr_length, CompiledRecord(k));
 }
 
 int8_t ReportUnmatched(int command, int opener) {
@@ -61,14 +61,7 @@ int64_t CountArgument() {
   return position ? Integer(position) : 1;
 }
 
-bool FetchCount(int command, int64_t* n) {
-  const ExecutionContext& exec = Exec();
-  const ScriptTask* task = exec.running_task;
-  if (task != nullptr && task->arg_records != nullptr && task->arg_counts[exec.current_pc] == 0) {
-    ClearArguments();
-    *n = 1;
-    return true;
-  }
+bool FetchCountArguments(int command, int64_t* n) {
   if (FetchArguments(command) != 0) return false;
   *n = CountArgument();
   return true;

@@ -58,7 +58,7 @@ void CopyCallValues(const CallValueTargets& to, int int_base, int real_base, int
     position = Given(real_base + i - 1);
     if (position) {
       DeferredExpression expr = Deferred(position);
-      to.reals[i] = expr.expr ? EvalRealRealArith(expr.expr, expr.length) : 0.0;
+      to.reals[i] = expr.expr ? EvalRealRealArith(expr.expr, expr.length, expr.compiled) : 0.0;
     } else {
       to.reals[i] = 0.0;
     }

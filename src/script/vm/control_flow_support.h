@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "script/files/script_program.h"
+#include "script/vm/argument_access.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/task.h"
 
@@ -43,6 +44,16 @@ inline const script::ArgRecord* Record(int k) {
   return &task->arg_records[exec.current_pc][k - 1];
 }
 
+// The compiled form of record k's expression, or nullptr.
+inline const CompiledExpression* CompiledRecord(int k) {
+  const ExecutionContext& exec = Exec();
+  const ScriptTask* task = exec.running_task;
+  if (task->compiled_records == nullptr || k < 1 || k > task->arg_counts[exec.current_pc]) {
+    return nullptr;
+  }
+  return task->compiled_records[exec.current_pc] + (k - 1);
+}
+
 // The jump target a record carries in its length field (0 when the record is missing).
 inline int32_t Target(int k) {
   const script::ArgRecord* record = Record(k);
@@ -60,8 +71,20 @@ int8_t ReportTooDeep(int construct, int limit);
 // The count argument of the break and continue commands: id 0, default 1.
 int64_t CountArgument();
 
+// The generic fetch of a break or continue command's arguments and its count.
+bool FetchCountArguments(int command, int64_t* n);
+
 // Fetches the arguments of a break or continue command and stores its count in n; false after
 // a failed fetch. The usual form has no records: it skips the generic fetch.
-bool FetchCount(int command, int64_t* n);
+inline bool FetchCount(int command, int64_t* n) {
+  const ExecutionContext& exec = Exec();
+  const ScriptTask* task = exec.running_task;
+  if (task->arg_records != nullptr && task->arg_counts[exec.current_pc] == 0) {
+    ClearArguments();
+    *n = 1;
+    return true;
+  }
+  return FetchCountArguments(command, n);
+}
 
 }  // namespace corvane::vm::flow

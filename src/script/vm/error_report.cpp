@@ -122,8 +122,12 @@ std::string ErrorTextFor(ErrorId id) {
   return FallbackText();
 }
 
-void ReportScriptError(ErrorId id, bool fatal, FormatArgs args) { Report(id, fatal, args, true); }
-void ReportSystemError(ErrorId id, bool fatal, FormatArgs args) { Report(id, fatal, args, false); }
+void ReportScriptError(ErrorId id, bool fatal, FormatArgs args) {
+  Report(id, fatal, args, true);
+}
+void ReportSystemError(ErrorId id, bool fatal, FormatArgs args) {
+  Report(id, fatal, args, false);
+}
 
 void SetErrorTexts(std::vector<std::pair<ErrorId, std::string>> texts) {
   State().texts = std::move(texts);
@@ -131,12 +135,22 @@ void SetErrorTexts(std::vector<std::pair<ErrorId, std::string>> texts) {
 void SetScriptPositionProvider(ScriptPositionProvider provider) {
   State().position_provider = provider;
 }
-void SetDeveloperMode(bool on) { State().developer_mode = on; }
-void SetEditorJump(EditorJump jump) { State().editor_jump = jump; }
+void SetDeveloperMode(bool on) {
+  State().developer_mode = on;
+}
+void SetEditorJump(EditorJump jump) {
+  State().editor_jump = jump;
+}
 
-bool AnyErrorReported() { return State().any_reported; }
-const ReportedError& FirstError() { return State().first; }
-const ScriptPosition& LastErrorPosition() { return State().last_position; }
+bool AnyErrorReported() {
+  return State().any_reported;
+}
+const ReportedError& FirstError() {
+  return State().first;
+}
+const ScriptPosition& LastErrorPosition() {
+  return State().last_position;
+}
 
 void ResetErrorReporting() {
   ReporterState& s = State();

@@ -8,6 +8,7 @@
 
 #include "script/vm/error_report.h"
 #include "script/vm/execution_context.h"
+#include "script/vm/expr_compiled.h"
 #include "script/vm/expr_predecode.h"
 #include "script/vm/expr_state.h"
 
@@ -78,10 +79,16 @@ bool Run(const uint8_t* expr, uint32_t length, bool int_arith) {
   return true;
 }
 
-// Evaluates through the pre-decoded form when it applies, else through the token loop.
-[[gnu::always_inline]] inline void Evaluate(const uint8_t* expr, uint32_t length, bool int_arith) {
+// Evaluates through the compiled form when it applies, else through the token loop. Without a
+// record's compiled form, the cache compiles the expression on first use.
+[[gnu::always_inline]] inline void Evaluate(const uint8_t* expr, uint32_t length, bool int_arith,
+                                            const CompiledExpression* compiled = nullptr) {
   const EvalState& s = g_eval;
-  if (!s.load_time && !s.reference_only && RunPredecoded(expr, length, int_arith)) return;
+  if (!s.load_time && !s.reference_only) {
+    if (compiled ? RunCompiled(*compiled, int_arith) : RunPredecoded(expr, length, int_arith)) {
+      return;
+    }
+  }
   Run(expr, length, int_arith);
 }
 
@@ -205,6 +212,28 @@ uint32_t EvalTextBySelector(int32_t selector, const uint8_t* expr, uint32_t leng
                             uint32_t capacity) {
   return selector == 4 ? EvalTextRealArith(expr, length, out, capacity)
                        : EvalTextIntArith(expr, length, out, capacity);
+}
+
+int64_t EvalIntegerBySelector(int32_t selector, const uint8_t* expr, uint32_t length,
+                              const CompiledExpression* compiled) {
+  const bool int_arith = !(selector == 2 || selector == 4);
+  expr::Evaluate(expr, length, int_arith, compiled);
+  return int_arith ? g_eval.ints[0] : expr::TruncateToInt64(g_eval.reals[0]);
+}
+double EvalRealBySelector(int32_t selector, const uint8_t* expr, uint32_t length,
+                          const CompiledExpression* compiled) {
+  const bool int_arith = !(selector == 2 || selector == 4);
+  expr::Evaluate(expr, length, int_arith, compiled);
+  return int_arith ? static_cast<double>(g_eval.ints[0]) : g_eval.reals[0];
+}
+uint32_t EvalTextBySelector(int32_t selector, const uint8_t* expr, uint32_t length, char* out,
+                            uint32_t capacity, const CompiledExpression* compiled) {
+  expr::Evaluate(expr, length, selector != 4, compiled);
+  return expr::CopyText(out, capacity);
+}
+double EvalRealRealArith(const uint8_t* expr, uint32_t length, const CompiledExpression* compiled) {
+  expr::Evaluate(expr, length, false, compiled);
+  return g_eval.reals[0];
 }
 
 bool LastEvaluationFailed() {

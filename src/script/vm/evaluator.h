@@ -37,6 +37,17 @@ double EvalRealBySelector(int32_t selector, const uint8_t* expr, uint32_t length
 uint32_t EvalTextBySelector(int32_t selector, const uint8_t* expr, uint32_t length, char* out,
                             uint32_t capacity);
 
+// The same entries for an argument record's expression, through its compiled form (compiled
+// when its script was loaded; nullptr or an uncompiled form: as above).
+struct CompiledExpression;
+int64_t EvalIntegerBySelector(int32_t selector, const uint8_t* expr, uint32_t length,
+                              const CompiledExpression* compiled);
+double EvalRealBySelector(int32_t selector, const uint8_t* expr, uint32_t length,
+                          const CompiledExpression* compiled);
+uint32_t EvalTextBySelector(int32_t selector, const uint8_t* expr, uint32_t length, char* out,
+                            uint32_t capacity, const CompiledExpression* compiled);
+double EvalRealRealArith(const uint8_t* expr, uint32_t length, const CompiledExpression* compiled);
+
 // True when the last evaluation stopped early (an error was reported, or a load-time table
 // met a variable). Callers normally rely on the quit flag instead.
 bool LastEvaluationFailed();

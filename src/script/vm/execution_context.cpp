@@ -2,10 +2,7 @@
 
 namespace corvane::vm {
 
-ExecutionContext& Exec() {
-  static ExecutionContext context;
-  return context;
-}
+ExecutionContext g_execution_context;
 
 void ResetExecutionContext() {
   Exec() = ExecutionContext{};

@@ -24,7 +24,11 @@ struct ExecutionContext {
   int64_t resume_key = 0;          // with a re-run: skip tasks whose order key is above it
 };
 
-ExecutionContext& Exec();
+// One per process; read on every instruction, so the accessor is inline.
+extern ExecutionContext g_execution_context;
+inline ExecutionContext& Exec() {
+  return g_execution_context;
+}
 
 // Back to the state of a fresh process (tests and restarts run several games in one process).
 void ResetExecutionContext();

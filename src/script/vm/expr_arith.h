@@ -16,6 +16,15 @@ inline int64_t Wrap(uint64_t v) {
   return static_cast<int64_t>(v);
 }
 
+// Real to int64 truncating toward zero; NaN and values outside the int64 range give INT64_MIN
+// (what the processor's conversion instruction yields), never undefined behaviour.
+inline int64_t TruncateToInt64(double value) {
+  if (value >= -9223372036854775808.0 && value < 9223372036854775808.0) {
+    return static_cast<int64_t>(value);
+  }
+  return INT64_MIN;
+}
+
 inline int64_t IntAdd(int64_t l, int64_t r) {
   return Wrap(uint64_t(l) + uint64_t(r));
 }

@@ -1,10 +1,11 @@
-// The pre-decoded form of numeric expressions (see expr_predecode.cpp).
+// Compiled forms of expressions met outside a loaded script's records (see expr_compiled.h):
+// compiled on first use and kept in a cache keyed by the expression's address.
 #pragma once
 #include <cstdint>
 
 namespace corvane::vm::expr {
 
-// Evaluates the expression through its cached pre-decoded form. Returns false, having changed
+// Evaluates the expression through its cached compiled form. Returns false, having changed
 // nothing, when the expression has no such form or something at run time needs the token loop;
 // the caller then runs the token loop. Not for the load-time table or reference-only mode.
 bool RunPredecoded(const uint8_t* expr, uint32_t length, bool int_arith);
@@ -12,7 +13,8 @@ bool RunPredecoded(const uint8_t* expr, uint32_t length, bool int_arith);
 // Forgets every cached form.
 void ClearPredecodedCache();
 
-// On by default; tests switch it off to compare the two paths.
+// Compiled forms, cached or a record's own, are used while this is on (the default); tests
+// switch it off to compare them with the token loop.
 void EnablePredecoding(bool on);
 bool PredecodingEnabled();
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "script/vm/evaluator.h"
+#include "script/vm/expr_arith.h"
 #include "script/vm/expr_limits.h"
 
 namespace corvane::vm::expr {
@@ -80,15 +81,6 @@ bool PushText(const char* text, uint32_t length);
 // Needs `count` operands on the stack; reports a malformed expression otherwise.
 inline bool NeedOperands(int32_t count) {
   return g_eval.top >= count || LimitError(kErrorMalformedExpression);
-}
-
-// Real to int64 truncating toward zero; NaN and values outside the int64 range give INT64_MIN
-// (what the processor's conversion instruction yields), never undefined behaviour.
-inline int64_t TruncateToInt64(double value) {
-  if (value >= -9223372036854775808.0 && value < 9223372036854775808.0) {
-    return static_cast<int64_t>(value);
-  }
-  return INT64_MIN;
 }
 
 // Reports a script error and marks the evaluation failed; always returns false.

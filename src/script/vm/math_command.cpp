@@ -110,21 +110,21 @@ constexpr Function kFunctions[] = {
 double RealOperand(int id, bool* failed) {
   const DeferredExpression e = Deferred(Given(id));
   if (e.expr == nullptr) return 0.0;
-  const double value = EvalRealBySelector(e.selector, e.expr, e.length);
+  const double value = EvalRealBySelector(e.selector, e.expr, e.length, e.compiled);
   *failed |= LastEvaluationFailed();
   return value;
 }
 double RealOperandInRealArithmetic(int id, bool* failed) {
   const DeferredExpression e = Deferred(Given(id));
   if (e.expr == nullptr) return 0.0;
-  const double value = EvalRealRealArith(e.expr, e.length);
+  const double value = EvalRealRealArith(e.expr, e.length, e.compiled);
   *failed |= LastEvaluationFailed();
   return value;
 }
 int64_t IntegerOperand(int id, bool* failed) {
   const DeferredExpression e = Deferred(Given(id));
   if (e.expr == nullptr) return 0;
-  const int64_t value = EvalIntegerBySelector(e.selector, e.expr, e.length);
+  const int64_t value = EvalIntegerBySelector(e.selector, e.expr, e.length, e.compiled);
   *failed |= LastEvaluationFailed();
   return value;
 }

@@ -49,13 +49,13 @@ Frame& FrameAt(std::unique_ptr<Frame> (&stack)[N], int depth) {
 
 }  // namespace
 
-BlockFrame& ScriptTask::Block(int depth) {
+BlockFrame& ScriptTask::NewBlock(int depth) {
   return FrameAt(block_stack, depth);
 }
-LoopFrame& ScriptTask::Loop(int depth) {
+LoopFrame& ScriptTask::NewLoop(int depth) {
   return FrameAt(loop_stack, depth);
 }
-CallFrame& ScriptTask::Call(int depth) {
+CallFrame& ScriptTask::NewCall(int depth) {
   return FrameAt(call_stack, depth);
 }
 
@@ -119,6 +119,7 @@ bool SwitchScript(ScriptTask* task, int32_t script_number) {
   task->arg_counts = program->arg_counts;
   task->arg_records = program->arg_records;
   task->expression_data = program->expression_data;
+  task->compiled_records = program->compiled_records;
   task->line_numbers = program->line_numbers;
   task->instruction_count = program->instruction_count;
   task->script_number = uint16_t(script_number);

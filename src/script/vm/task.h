@@ -20,6 +20,8 @@ struct LabelRecord;
 
 namespace corvane::vm {
 
+struct CompiledExpression;
+
 constexpr int kMaxBlockDepth = 128;
 constexpr int kMaxLoopDepth = 64;
 constexpr int kMaxCallDepth = 64;
@@ -82,6 +84,7 @@ struct ScriptTask {
   const uint8_t* arg_counts = nullptr;
   script::ArgRecord* const* arg_records = nullptr;
   const uint8_t* expression_data = nullptr;
+  const CompiledExpression* const* compiled_records = nullptr;  // may be nullptr
   const int32_t* line_numbers = nullptr;
   int32_t instruction_count = 0;  // no script yet: 0, so the task has nothing to run
   uint16_t script_number = 0;
@@ -99,9 +102,16 @@ struct ScriptTask {
   std::string string_params[kCallValueCount];
 
   // Frames are allocated on first use and kept for the life of the task.
-  BlockFrame& Block(int depth);
-  LoopFrame& Loop(int depth);
-  CallFrame& Call(int depth);
+  BlockFrame& Block(int depth) {
+    return block_stack[depth] ? *block_stack[depth] : NewBlock(depth);
+  }
+  LoopFrame& Loop(int depth) { return loop_stack[depth] ? *loop_stack[depth] : NewLoop(depth); }
+  CallFrame& Call(int depth) { return call_stack[depth] ? *call_stack[depth] : NewCall(depth); }
+
+ private:
+  BlockFrame& NewBlock(int depth);
+  LoopFrame& NewLoop(int depth);
+  CallFrame& NewCall(int depth);
 };
 
 // Where tasks find their programs, labels and script names. The defaults are the loaded script

@@ -10,6 +10,8 @@
 #include "script/vm/error_report.h"
 #include "script/vm/evaluator.h"
 #include "script/vm/execution_context.h"
+#include "script/vm/expr_compiled.h"
+#include "script/vm/expr_quick.h"
 #include "script/vm/system_variable_hooks.h"
 #include "script/vm/task.h"
 #include "script/vm/variable_store.h"
@@ -45,12 +47,13 @@ std::string_view EvalText(int32_t selector, const DeferredExpression& value) {
   static char buffer[kTextCapacity];
   buffer[0] = '\0';
   const uint32_t length =
-      EvalTextBySelector(selector, value.expr, value.length, buffer, kTextCapacity);
+      EvalTextBySelector(selector, value.expr, value.length, buffer, kTextCapacity, value.compiled);
   return std::string_view(buffer, length);
 }
 
 // 64-bit integer operator with wrap-around; false when it leaves the element unchanged.
-bool IntegerOperation(int32_t op, int64_t current, int64_t value, int64_t* result) {
+[[gnu::always_inline]] inline bool IntegerOperation(int32_t op, int64_t current, int64_t value,
+                                                    int64_t* result) {
   const uint64_t a = static_cast<uint64_t>(current);
   const uint64_t b = static_cast<uint64_t>(value);
   switch (op) {
@@ -106,10 +109,11 @@ int8_t AssignWholeVariable(int32_t number, const DeferredExpression& value) {
   InitialValue initial;
   switch (record.type) {
     case VarType::kInteger:
-      initial.integer = EvalIntegerBySelector(value.selector, value.expr, value.length);
+      initial.integer =
+          EvalIntegerBySelector(value.selector, value.expr, value.length, value.compiled);
       break;
     case VarType::kReal:
-      initial.real = EvalRealBySelector(value.selector, value.expr, value.length);
+      initial.real = EvalRealBySelector(value.selector, value.expr, value.length, value.compiled);
       break;
     case VarType::kString:
       initial.text = EvalText(value.selector, value);
@@ -148,14 +152,15 @@ int8_t AssignElement(int32_t number, int64_t element, int32_t op, const Deferred
   const VarType type = record ? record->type : VarType::kUndeclared;
   switch (type) {
     case VarType::kInteger: {
-      const int64_t v = EvalIntegerBySelector(value.selector, value.expr, value.length);
+      const int64_t v =
+          EvalIntegerBySelector(value.selector, value.expr, value.length, value.compiled);
       if (LastEvaluationFailed()) return -1;
       ApplyIntegerOperator(number, element, op, v);
       return 0;
     }
     case VarType::kReal: {
       // Real elements always take the value in real arithmetic.
-      const double v = EvalRealRealArith(value.expr, value.length);
+      const double v = EvalRealRealArith(value.expr, value.length, value.compiled);
       if (LastEvaluationFailed()) return -1;
       ApplyRealOperator(number, element, op, v);
       return 0;
@@ -176,11 +181,13 @@ int8_t AssignSystemVariable(int32_t number, int64_t element, int32_t op,
   const VarType type = record ? record->type : VarType::kInteger;
   SystemValue system_value;
   if (type == VarType::kReal) {
-    system_value.real = EvalRealBySelector(value.selector, value.expr, value.length);
+    system_value.real =
+        EvalRealBySelector(value.selector, value.expr, value.length, value.compiled);
   } else if (type == VarType::kString) {
     system_value.text = EvalText(value.selector, value);
   } else {
-    system_value.integer = EvalIntegerBySelector(value.selector, value.expr, value.length);
+    system_value.integer =
+        EvalIntegerBySelector(value.selector, value.expr, value.length, value.compiled);
   }
   if (LastEvaluationFailed()) return -1;
   return WriteSystemVariable(number, element, system_value, op) ? 0 : -1;
@@ -211,9 +218,10 @@ int8_t DeclareFromRecords(int command, VarType type) {
   InitialValue initial;
   if (value.expr != nullptr) {
     if (type == VarType::kInteger) {
-      initial.integer = EvalIntegerBySelector(value.selector, value.expr, value.length);
+      initial.integer =
+          EvalIntegerBySelector(value.selector, value.expr, value.length, value.compiled);
     } else if (type == VarType::kReal) {
-      initial.real = EvalRealBySelector(value.selector, value.expr, value.length);
+      initial.real = EvalRealBySelector(value.selector, value.expr, value.length, value.compiled);
     } else {
       initial.text = EvalText(3, value);
     }
@@ -269,23 +277,44 @@ void ApplyRealOperator(int32_t number, int64_t element, int32_t op, double value
   }
 }
 
-// LET's two records are deferred and carry no range check, so LET reads them from the running
-// instruction itself; going through the argument slots would only copy them.
-int8_t CmdLet() {
+namespace {
+
+// The usual LET: an integer element, named by a plain variable or an element with one literal or
+// variable index, given a value in integer arithmetic. Both sides run in their compiled forms;
+// false, having changed nothing, when the general path must run (it evaluates both again, with
+// their errors). Like IF, it leaves the evaluator's state alone (see QuickIntegerValue).
+bool FastIntegerLet(const CompiledExpression& target, const CompiledExpression& value,
+                    int32_t value_selector, int32_t op) {
+  if (value_selector == 2 || value_selector == 4) return false;
+  VariableRecord* record = nullptr;
+  int64_t element = 0;
+  if (!expr::QuickIntegerTarget(target, &record, &element)) return false;
+  int64_t v = 0;
+  if (!expr::QuickIntegerValue(value, &v)) return false;
+  int64_t& current = record->ints[size_t(element)];
+  int64_t result;
+  if (IntegerOperation(op, current, v, &result)) current = result;
+  return true;
+}
+
+// LET with every form of target and value, and their errors.
+[[gnu::noinline]] int8_t GeneralLet() {
   const ExecutionContext& exec = Exec();
   const ScriptTask* task = exec.running_task;
-  if (task == nullptr || task->arg_records == nullptr) return 0;
   const int count = task->arg_counts[exec.current_pc];
   if (count < 1) return 0;
   const script::ArgRecord* records = task->arg_records[exec.current_pc];
+  const CompiledExpression* compiled =
+      task->compiled_records != nullptr ? task->compiled_records[exec.current_pc] : nullptr;
   auto record = [&](int i) {
     return DeferredExpression{task->expression_data + records[i].expr_offset,
-                              records[i].expr_length, records[i].selector};
+                              records[i].expr_length, records[i].selector,
+                              compiled != nullptr ? compiled + i : nullptr};
   };
   const DeferredExpression target = record(0);
   const DeferredExpression value = count >= 2 ? record(1) : DeferredExpression{};
   const int32_t op = records[0].op;
-  EvalIntegerBySelector(target.selector, target.expr, target.length);
+  EvalIntegerBySelector(target.selector, target.expr, target.length, target.compiled);
   if (LastEvaluationFailed()) return -1;
   const LastVariable& last = LastVariableRecord();
   const int32_t number = last.number;
@@ -296,6 +325,23 @@ int8_t CmdLet() {
   }
   if (last.whole) return AssignWholeVariable(number, value);
   return AssignElement(number, element, op, value);
+}
+
+}  // namespace
+
+// LET's two records are deferred and carry no range check, so LET reads them from the running
+// instruction itself; going through the argument slots would only copy them.
+int8_t CmdLet() {
+  const ExecutionContext& exec = Exec();
+  const ScriptTask* task = exec.running_task;
+  if (task == nullptr || task->arg_records == nullptr) return 0;
+  const int32_t pc = exec.current_pc;
+  if (task->compiled_records != nullptr && task->arg_counts[pc] >= 2) {
+    const script::ArgRecord* records = task->arg_records[pc];
+    const CompiledExpression* compiled = task->compiled_records[pc];
+    if (FastIntegerLet(compiled[0], compiled[1], records[1].selector, records[0].op)) return 0;
+  }
+  return GeneralLet();
 }
 
 int8_t CmdDimInt() {

@@ -9,11 +9,14 @@
 namespace corvane::vm::store {
 
 extern std::vector<VariableRecord> g_variables;
+// The table's start and size as plain values, kept equal to g_variables' by every function that
+// resizes it: the evaluator's inner loops look records up without reading the vector.
+extern VariableRecord* g_variable_data;
+extern uint32_t g_variable_count;
 
 // The record of n, or nullptr outside the table.
 inline VariableRecord* VariableAt(int32_t number) {
-  return (number >= 0 && static_cast<size_t>(number) < g_variables.size()) ? &g_variables[number]
-                                                                           : nullptr;
+  return static_cast<uint32_t>(number) < g_variable_count ? g_variable_data + number : nullptr;
 }
 
 inline bool InRange(const VariableRecord& record, int64_t element) {

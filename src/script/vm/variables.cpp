@@ -11,6 +11,8 @@
 namespace corvane::vm {
 namespace store {
 std::vector<VariableRecord> g_variables;
+VariableRecord* g_variable_data = nullptr;
+uint32_t g_variable_count = 0;
 }  // namespace store
 
 using store::g_variables;
@@ -69,6 +71,8 @@ bool AllocateVariableTable(int32_t count) {
   try {
     std::vector<VariableRecord> table(static_cast<size_t>(count));
     g_variables.swap(table);
+    store::g_variable_data = g_variables.data();
+    store::g_variable_count = static_cast<uint32_t>(g_variables.size());
   } catch (const std::bad_alloc&) {
     ReportSystemError(kErrorOutOfMemory);
     return false;
@@ -82,6 +86,8 @@ int32_t VariableCount() {
 
 void ResetVariableTable() {
   std::vector<VariableRecord>().swap(g_variables);
+  store::g_variable_data = nullptr;
+  store::g_variable_count = 0;
 }
 
 VariableRecord* FindVariable(int32_t number) {

@@ -1,0 +1,161 @@
+// Compiled expressions: numeric argument expressions decoded once into short step lists, so that
+// evaluating them reads no token headers and calls no table entry per token.
+//
+// Every argument record of a loaded script gets a CompiledExpression (CompileScriptExpressions,
+// run by the loader); expressions met elsewhere are compiled on first use into a small cache
+// keyed by their address (expr_predecode.h). An expression is compiled only when each of its
+// tokens is a literal, "R", a numeric binary operator, "," or a variable numbered 1000 and above
+// (read, or referenced with kinds 1 and 2), with index lists. Such an expression has two forms:
+//   - mixed steps: one step per token, run with the arithmetic of the evaluation mode (real
+//     arithmetic outside index lists in even modes);
+//   - integer steps: for odd modes, where every value is an integer. Operand tokens are fused
+//     into the operator that consumes them ("i 7 /" is one step dividing by 7; "a[j]" with one
+//     index is one operand), so a typical expression runs in a handful of steps.
+// At run time anything unusual (a variable that does not exist or holds strings, an index outside
+// its dimension, fewer indices than dimensions) abandons the compiled form before anything is
+// changed, and the token loop evaluates the expression from the start, with its errors. The
+// results, the last-variable record and the indices of the last closed list are exactly those
+// of the token loop.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "script/vm/expr_arith.h"
+
+namespace corvane::script {
+struct ScriptProgram;
+}
+
+namespace corvane::vm {
+
+// --- Mixed steps: one per token ------------------------------------------------------------------
+
+enum class MixedCode : uint8_t {
+  kPushInt,
+  kPushReal,
+  kRead,       // H, kind 0
+  kReference,  // H, kinds 1 and 2
+  kOpen,       // V
+  kClose,      // )
+  kNegate,
+  kBinary,
+};
+
+struct MixedStep {
+  MixedCode code;
+  bool int_arith;  // inside an index list: integer arithmetic whatever the mode
+  uint8_t kind;    // reference kind; kBinary: the operator's opcode
+  uint8_t count;   // kClose: number of indices
+  int32_t number;  // variable
+  union {
+    int64_t integer;
+    double real;
+    expr::BinaryPair binary;
+  };
+};
+
+// --- Integer steps: operands fused into their operators
+// -------------------------------------------
+
+// Where a step's operand comes from.
+enum class IntSource : uint8_t {
+  kNone,          // the step takes no operand (negate, a general element)
+  kStack,         // popped from the stack
+  kImmediate,     // `value`
+  kVariable,      // element 0 of variable `number`, read (kind 0)
+  kReference,     // variable `number` as a reference of kind `kind`
+  kElementByVar,  // variable `number` at the one index held by variable `value` (kind 0)
+  kElementByImm,  // variable `number` at the one index `value` (kind 0)
+};
+
+// What a step does with its operand.
+enum class IntAction : uint8_t {
+  kPush,  // push the operand
+  kAdd,
+  kSub,
+  kMul,
+  kDiv,
+  kRem,
+  kAnd,
+  kOr,
+  kXor,
+  kLogAnd,
+  kLogOr,
+  kEqual,
+  kNotEqual,
+  kLess,
+  kGreater,
+  kLessEq,
+  kGreaterEq,
+  kNegate,   // the top element, negated
+  kElement,  // pops `count` indices, pushes element or reference (kind) of variable `number`
+};
+
+struct IntStep {
+  IntAction action;
+  IntSource source;
+  uint8_t kind;
+  uint8_t count;
+  int32_t number;
+  int64_t value;
+};
+
+// --- One expression ------------------------------------------------------------------------------
+
+enum class CompiledForm : uint8_t {
+  kTokenLoop,  // not compiled: the token loop evaluates it
+  kProgram,    // the step lists below
+};
+
+// The commonest integer programs run without the step loop: one operand (a literal or a plain
+// variable), or two such operands and an operator.
+enum class IntShape : uint8_t {
+  kSteps,     // the general loop
+  kLiteral,   // steps[0] pushes an immediate
+  kVariable,  // steps[0] pushes a plain variable
+  kPair,      // steps[0] pushes an immediate or a variable, steps[1] applies one to it
+};
+
+struct CompiledExpression {
+  CompiledForm form = CompiledForm::kTokenLoop;
+  IntShape shape = IntShape::kSteps;
+  uint8_t mixed_count = 0;
+  uint8_t int_count = 0;
+  const MixedStep* mixed = nullptr;
+  const IntStep* steps = nullptr;  // the integer steps
+};
+
+// Storage of a script's compiled expressions: one per argument record, in instruction order.
+struct CompiledScript {
+  std::vector<CompiledExpression> expressions;
+  std::vector<const CompiledExpression*> by_instruction;  // instruction i's first record's
+  std::vector<MixedStep> mixed_steps;
+  std::vector<IntStep> int_steps;
+};
+
+// Compiles every argument record of a loaded program into program->compiled and points
+// program->compiled_records at it. Records whose bytes are not an expression (jump targets,
+// resolved labels) simply stay uncompiled.
+void CompileScriptExpressions(script::ScriptProgram* program);
+
+// Compiles one expression, appending its steps to the vectors; false (nothing appended) when it
+// is not of the compiled kind. The pointers in `out` are left null: the caller sets them once
+// the vectors stop growing (from the counts and the sizes before the call).
+bool CompileExpression(const uint8_t* expr, uint32_t length, std::vector<MixedStep>* mixed,
+                       std::vector<IntStep>* int_steps, CompiledExpression* out);
+
+namespace expr {
+
+// Runs a compiled expression in the given arithmetic and leaves the evaluator's state as the
+// token loop would. False, having changed nothing, when the token loop must run it instead.
+bool RunCompiled(const CompiledExpression& compiled, bool int_arith);
+
+// The integer steps alone, for handlers that want the integer value in integer arithmetic:
+// the same state is left behind, and the value is also returned in *value.
+bool RunCompiledInteger(const CompiledExpression& compiled, int64_t* value);
+
+// Compiled forms are used unless switched off (tests compare them with the token loop).
+bool CompiledFormsEnabled();
+
+}  // namespace expr
+}  // namespace corvane::vm
