@@ -40,7 +40,6 @@ struct ArgumentState {
   uint8_t presence[kPresenceEntries] = {};
   // The presence entries the last fetch set: the next fetch clears only these.
   uint8_t set_ids[kPositions] = {};
-  int set_count = 0;
   ArgumentSlot slots[kPositions];
 };
 
@@ -109,8 +108,9 @@ bool PassesCheck(int command, const ArgumentSlot& slot) {
 }
 
 void ClearPresence(ArgumentState& s) {
-  for (int k = 0; k < s.set_count; ++k) s.presence[s.set_ids[k]] = 0;
-  s.set_count = 0;
+  int& set_count = argument_detail::g_presence_set_count;
+  for (int k = 0; k < set_count; ++k) s.presence[s.set_ids[k]] = 0;
+  set_count = 0;
 }
 
 int Fetch(int command, bool call_variant) {
@@ -136,7 +136,7 @@ int Fetch(int command, bool call_variant) {
     slot.offset = record.expr_offset;
     if (record.arg_id < kPresenceEntries) {
       s.presence[record.arg_id] = uint8_t(p);
-      s.set_ids[s.set_count++] = uint8_t(record.arg_id);
+      s.set_ids[argument_detail::g_presence_set_count++] = uint8_t(record.arg_id);
     }
     const uint8_t* expr = expressions + record.expr_offset;
     switch (script::ArgumentValueKind(command, record.arg_id)) {
@@ -163,9 +163,12 @@ int Fetch(int command, bool call_variant) {
 
 }  // namespace
 
-void ClearArguments() {
+namespace argument_detail {
+int g_presence_set_count = 0;
+void ClearPresenceMap() {
   ClearPresence(State());
 }
+}  // namespace argument_detail
 
 int FetchArguments(int command) {
   return Fetch(command, false);

@@ -24,8 +24,15 @@ int FetchArguments(int command);
 // (the form calls use).
 int FetchArgumentsForCall(int command);
 
+namespace argument_detail {
+extern int g_presence_set_count;  // presence entries the last fetch set
+void ClearPresenceMap();
+}  // namespace argument_detail
+
 // Clears the presence map, all that a fetch does for an instruction without records.
-void ClearArguments();
+inline void ClearArguments() {
+  if (argument_detail::g_presence_set_count != 0) argument_detail::ClearPresenceMap();
+}
 
 // The position (1..255) that supplies argument id, or 0.
 int Given(int id);

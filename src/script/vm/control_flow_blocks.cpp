@@ -12,9 +12,10 @@ namespace {
 constexpr ErrorId kLoopEndWithoutLoop = 108120;
 }
 
-// IF runs on every pass of every WHILE loop: it reads its three records once instead of
-// looking each one up through Record().
-int8_t CmdIf() {
+namespace {
+
+// IF with any number of records, any selector and any expression.
+[[gnu::noinline]] int8_t GeneralIf() {
   const ExecutionContext& exec = Exec();
   ScriptTask* task = exec.running_task;
   int depth = task->block_depth;
@@ -32,14 +33,41 @@ int8_t CmdIf() {
   int64_t condition = 0;
   if (count >= 1) {
     const script::ArgRecord& record = records[0];
-    const CompiledExpression* compiled =
-        task->compiled_records != nullptr ? task->compiled_records[exec.current_pc] : nullptr;
-    const bool int_arith = record.selector != 2 && record.selector != 4;
-    if (compiled == nullptr || !int_arith || !expr::QuickIntegerValue(*compiled, &condition)) {
-      condition = EvalIntegerBySelector(record.selector, task->expression_data + record.expr_offset,
-                                        record.expr_length, compiled);
-    }
+    condition = EvalIntegerBySelector(record.selector, task->expression_data + record.expr_offset,
+                                      record.expr_length, CompiledRecord(1));
   }
+  if (condition == 0) task->pc = next != 0 ? next : end;
+  return 0;
+}
+
+}  // namespace
+
+// IF runs on every pass of every WHILE loop. Its usual form (a condition in integer arithmetic
+// that compiled, the two jump records, a block frame already allocated) takes the short path;
+// the condition is computed first there, which no one can tell apart, since a compiled
+// expression changes nothing and falls back before anything was done.
+int8_t CmdIf() {
+  const ExecutionContext& exec = Exec();
+  ScriptTask* task = exec.running_task;
+  const int depth = task->block_depth;
+  const int32_t pc = exec.current_pc;
+  if (depth + 1 >= kMaxBlockDepth || task->arg_counts[pc] != 3 ||
+      task->compiled_records == nullptr || !task->block_stack[depth]) {
+    return GeneralIf();
+  }
+  const script::ArgRecord* records = task->arg_records[pc];
+  int64_t condition = 0;
+  if (records[0].selector == 2 || records[0].selector == 4 ||
+      !expr::QuickIntegerValue(task->compiled_records[pc][0], &condition)) {
+    return GeneralIf();
+  }
+  const int32_t next = int32_t(records[1].expr_length);
+  const int32_t end = int32_t(records[2].expr_length);
+  BlockFrame& frame = *task->block_stack[depth];
+  frame.saved_loop_depth = task->loop_depth;
+  frame.start_pc = pc;
+  frame.end_pc = end;
+  task->block_depth = int8_t(depth + 1);
   if (condition == 0) task->pc = next != 0 ? next : end;
   return 0;
 }
