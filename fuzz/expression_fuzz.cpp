@@ -1,13 +1,19 @@
 // The expression evaluator on arbitrary token bytes. The first byte picks the entry point (the
 // result type and arithmetic); the rest is the expression. A few variables of every type and
 // shape exist so that variable, index-list and reference tokens reach real storage.
+// Every input is also evaluated differentially: the compiled forms (the cached one, and the
+// quick paths the IF and LET handlers use) must agree with the token loop whenever they run.
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "platform/headless/headless_platform.h"
 #include "script/vm/error_report.h"
 #include "script/vm/evaluator.h"
 #include "script/vm/execution_context.h"
+#include "script/vm/expr_compiled.h"
+#include "script/vm/expr_predecode.h"
+#include "script/vm/expr_quick.h"
 #include "script/vm/variables.h"
 
 namespace {
@@ -28,6 +34,65 @@ void SetUpOnce() {
   vm::DeclareVariable(1001, vm::VarType::kReal, row, 1, {0, 2.5, ""});
   vm::DeclareVariable(1002, vm::VarType::kString, row, 1, {0, 0, "abc"});
   vm::DeclareVariable(1003, vm::VarType::kInteger, grid, 2, {3, 0, ""});
+}
+
+struct Outcome {
+  int64_t integer = 0;
+  double real = 0;
+  vm::LastVariable last;
+  bool failed = false;
+};
+
+Outcome Evaluate(const uint8_t* expr, uint32_t length, bool int_arith, bool compiled) {
+  vm::expr::EnablePredecoding(compiled);
+  Outcome o;
+  if (int_arith) {
+    o.integer = vm::EvalIntegerIntArith(expr, length);
+  } else {
+    o.real = vm::EvalRealRealArith(expr, length);
+  }
+  o.last = vm::LastVariableRecord();
+  o.failed = vm::LastEvaluationFailed();
+  vm::expr::EnablePredecoding(true);
+  vm::ResetErrorReporting();
+  vm::Exec().quit = false;
+  return o;
+}
+
+bool SameReal(double a, double b) {
+  return a == b || (a != a && b != b);
+}
+
+void Require(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+// The compiled forms against the token loop, on the same bytes.
+void CheckCompiledForms(const uint8_t* expr, uint32_t length) {
+  for (const bool int_arith : {true, false}) {
+    const Outcome fast = Evaluate(expr, length, int_arith, true);
+    const Outcome slow = Evaluate(expr, length, int_arith, false);
+    Require(fast.failed == slow.failed && fast.integer == slow.integer &&
+            SameReal(fast.real, slow.real) && fast.last.number == slow.last.number &&
+            fast.last.element == slow.last.element && fast.last.kind == slow.last.kind);
+  }
+  std::vector<vm::MixedStep> mixed;
+  std::vector<vm::IntStep> steps;
+  vm::CompiledExpression compiled;
+  if (!vm::CompileExpression(expr, length, &mixed, &steps, &compiled)) return;
+  compiled.mixed = mixed.data();
+  compiled.steps = steps.data();
+  const Outcome slow = Evaluate(expr, length, true, false);
+  int64_t value = 0;
+  if (vm::expr::QuickIntegerValue(compiled, &value)) {
+    Require(!slow.failed && value == slow.integer);
+  }
+  vm::VariableRecord* record = nullptr;
+  int64_t element = 0;
+  if (vm::expr::QuickIntegerTarget(compiled, &record, &element)) {
+    Require(!slow.failed && record == vm::FindVariable(slow.last.number) &&
+            element == slow.last.element && record->type == vm::VarType::kInteger);
+  }
 }
 
 }  // namespace
@@ -71,5 +136,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   vm::ResetErrorReporting();
   vm::Exec().quit = false;
+  CheckCompiledForms(expr, length);
   return 0;
 }
