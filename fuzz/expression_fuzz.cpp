@@ -12,7 +12,7 @@
 #include "script/vm/evaluator.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/expr_compiled.h"
-#include "script/vm/expr_predecode.h"
+#include "script/vm/expr_cache.h"
 #include "script/vm/expr_quick.h"
 #include "script/vm/variables.h"
 
@@ -44,7 +44,7 @@ struct Outcome {
 };
 
 Outcome Evaluate(const uint8_t* expr, uint32_t length, bool int_arith, bool compiled) {
-  vm::expr::EnablePredecoding(compiled);
+  vm::expr::EnableCompiledForms(compiled);
   Outcome o;
   if (int_arith) {
     o.integer = vm::EvalIntegerIntArith(expr, length);
@@ -53,7 +53,7 @@ Outcome Evaluate(const uint8_t* expr, uint32_t length, bool int_arith, bool comp
   }
   o.last = vm::LastVariableRecord();
   o.failed = vm::LastEvaluationFailed();
-  vm::expr::EnablePredecoding(true);
+  vm::expr::EnableCompiledForms(true);
   vm::ResetErrorReporting();
   vm::Exec().quit = false;
   return o;

@@ -3,7 +3,7 @@
 // and once with the token loop alone, and both runs must leave the same variables and error; the
 // expected values pin what both compute.
 #include "e2e_support.h"
-#include "script/vm/expr_predecode.h"
+#include "script/vm/expr_cache.h"
 
 namespace corvane::e2e {
 namespace {
@@ -19,9 +19,9 @@ struct FormCase {
 };
 
 GameRun RunWithCompiledForms(const FormCase& c, bool compiled) {
-  vm::expr::EnablePredecoding(compiled);
+  vm::expr::EnableCompiledForms(compiled);
   GameRun run = RunGame(std::string(c.globals) + "*SYSTEM_START\n" + c.body + "EXIT\n");
-  vm::expr::EnablePredecoding(true);
+  vm::expr::EnableCompiledForms(true);
   return run;
 }
 

@@ -1,11 +1,11 @@
 // Random token sequences, well-formed or not: the evaluator never reads outside the expression
-// or its buffers (the sanitizers watch), and the pre-decoded form agrees with the token loop on
+// or its buffers (the sanitizers watch), and the compiled form agrees with the token loop on
 // every observable result: values, errors, the last variable and the last index list.
 #include <random>
 #include <string>
 #include <vector>
 
-#include "script/vm/expr_predecode.h"
+#include "script/vm/expr_cache.h"
 #include "vm_expr/vm_expr_fixture.h"
 
 namespace corvane::vm::testing {
@@ -140,10 +140,10 @@ void AppendTree(std::mt19937& rng, int depth, Tokens* t) {
   }
 }
 
-TEST_F(EvaluatorRandomTest, PredecodedFormAgreesWithTheTokenLoop) {
+TEST_F(EvaluatorRandomTest, CompiledFormsAgreeWithTheTokenLoop) {
   std::mt19937 rng(20261213);
   int agreed = 0;
-  int clean_variable_reads = 0;  // the kind the pre-decoded form takes
+  int clean_variable_reads = 0;  // the kind the compiled form takes
   for (int n = 0; n < 4000; ++n) {
     std::string bytes;
     if (n % 3 == 0) {
@@ -154,9 +154,9 @@ TEST_F(EvaluatorRandomTest, PredecodedFormAgreesWithTheTokenLoop) {
       bytes = tree.str();
     }
     for (const bool real_arithmetic : {false, true}) {
-      expr::EnablePredecoding(true);
+      expr::EnableCompiledForms(true);
       const Outcome fast = Evaluate(bytes, real_arithmetic);
-      expr::EnablePredecoding(false);
+      expr::EnableCompiledForms(false);
       const Outcome slow = Evaluate(bytes, real_arithmetic);
       SCOPED_TRACE(::testing::PrintToString(bytes));
       ASSERT_EQ(fast.integer, slow.integer);
@@ -177,9 +177,9 @@ TEST_F(EvaluatorRandomTest, PredecodedFormAgreesWithTheTokenLoop) {
       }
     }
   }
-  expr::EnablePredecoding(true);
+  expr::EnableCompiledForms(true);
   EXPECT_EQ(agreed, 8000);
-  // The sequences must exercise the pre-decoded form often, not only its refusals.
+  // The sequences must exercise the compiled form often, not only its refusals.
   EXPECT_GT(clean_variable_reads, 2000) << clean_variable_reads;
 }
 

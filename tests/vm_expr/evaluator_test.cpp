@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "script/vm/expr_predecode.h"
+#include "script/vm/expr_cache.h"
 #include "vm_expr/vm_expr_fixture.h"
 
 namespace corvane::vm::testing {
@@ -113,15 +113,15 @@ TEST_F(EvaluatorTest, ValuesInEveryMode) {
        nullptr},
       {"whole variable pushes 0", Tokens().Whole(kIntGrid), 0, 0, nullptr, nullptr},
   };
-  // Numeric expressions also run in their pre-decoded form; both forms must agree.
-  for (const bool predecoded : {true, false}) {
-    expr::EnablePredecoding(predecoded);
+  // Numeric expressions also run in their compiled form; both forms must agree.
+  for (const bool compiled : {true, false}) {
+    expr::EnableCompiledForms(compiled);
     for (const ValueCase& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (predecoded ? " (pre-decoded)" : " (tokens)"));
+      SCOPED_TRACE(std::string(c.name) + (compiled ? " (compiled)" : " (tokens)"));
       ExpectValues(c);
     }
   }
-  expr::EnablePredecoding(true);
+  expr::EnableCompiledForms(true);
 }
 
 void ExpectValues(const ValueCase& c) {
@@ -204,13 +204,13 @@ TEST_F(EvaluatorTest, LastVariableRecord) {
       {"constant", Tokens().Int(4), {0, 0, false, 0}, {}},
   };
   for (const Case& c : cases) {
-    for (const bool predecoded : {true, false}) {
-      SCOPED_TRACE(std::string(c.name) + (predecoded ? " (pre-decoded)" : " (tokens)"));
-      expr::EnablePredecoding(predecoded);
+    for (const bool compiled : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (compiled ? " (compiled)" : " (tokens)"));
+      expr::EnableCompiledForms(compiled);
       ExpectLastVariable(c.expr, c.last, c.indices);
     }
   }
-  expr::EnablePredecoding(true);
+  expr::EnableCompiledForms(true);
   EXPECT_EQ(TakeError(), 0);
 }
 
@@ -336,8 +336,8 @@ TEST_F(EvaluatorTest, ErrorsAndLimits) {
   }
 }
 
-// The pre-decoded form is keyed by where the bytes are, but never trusted when they changed.
-TEST_F(EvaluatorTest, PredecodedFormFollowsChangedBytes) {
+// The compiled form is keyed by where the bytes are, but never trusted when they changed.
+TEST_F(EvaluatorTest, CachedCompiledFormFollowsChangedBytes) {
   Tokens first = Tokens().Var(kInt).Int(1).Op('+');
   std::string bytes = first.str();
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());

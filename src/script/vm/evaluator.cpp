@@ -8,8 +8,8 @@
 
 #include "script/vm/error_report.h"
 #include "script/vm/execution_context.h"
+#include "script/vm/expr_cache.h"
 #include "script/vm/expr_compiled.h"
-#include "script/vm/expr_predecode.h"
 #include "script/vm/expr_state.h"
 
 namespace corvane::vm {
@@ -85,7 +85,7 @@ bool Run(const uint8_t* expr, uint32_t length, bool int_arith) {
                                             const CompiledExpression* compiled = nullptr) {
   const EvalState& s = g_eval;
   if (!s.load_time && !s.reference_only) {
-    if (compiled ? RunCompiled(*compiled, int_arith) : RunPredecoded(expr, length, int_arith)) {
+    if (compiled ? RunCompiled(*compiled, int_arith) : RunCached(expr, length, int_arith)) {
       return;
     }
   }

@@ -1,4 +1,4 @@
-// The numeric operators of expressions, shared by the token handlers and the pre-decoded form
+// The numeric operators of expressions, shared by the token handlers and the compiled form
 // so that both compute exactly the same results.
 //
 // NaN: real comparisons follow IEEE 754 as C++ does: "<", ">", "S", "Z" and "=" give 0 when

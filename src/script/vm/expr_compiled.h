@@ -3,7 +3,7 @@
 //
 // Every argument record of a loaded script gets a CompiledExpression (CompileScriptExpressions,
 // run by the loader); expressions met elsewhere are compiled on first use into a small cache
-// keyed by their address (expr_predecode.h). An expression is compiled only when each of its
+// keyed by their address (expr_cache.h). An expression is compiled only when each of its
 // tokens is a literal, "R", a numeric binary operator, "," or a variable numbered 1000 and above
 // (read, or referenced with kinds 1 and 2), with index lists. Such an expression has two forms:
 //   - mixed steps: one step per token, run with the arithmetic of the evaluation mode (real
@@ -153,9 +153,6 @@ bool RunCompiled(const CompiledExpression& compiled, bool int_arith);
 // The integer steps alone, for handlers that want the integer value in integer arithmetic:
 // the same state is left behind, and the value is also returned in *value.
 bool RunCompiledInteger(const CompiledExpression& compiled, int64_t* value);
-
-// Compiled forms are used unless switched off (tests compare them with the token loop).
-bool CompiledFormsEnabled();
 
 }  // namespace expr
 }  // namespace corvane::vm

@@ -1,12 +1,11 @@
 // Running compiled expressions (expr_compiled.h), and the cache that compiles expressions met
 // outside a loaded script's records on first use, keyed by their address.
-#include "script/vm/expr_predecode.h"
-
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "script/vm/expr_arith.h"
+#include "script/vm/expr_cache.h"
 #include "script/vm/expr_compiled.h"
 #include "script/vm/expr_quick.h"
 #include "script/vm/expr_state.h"
@@ -356,26 +355,19 @@ bool RunIntStepsValue(const CompiledExpression& compiled, int64_t* value) {
   return RunIntSteps<false>(compiled, value);
 }
 
-bool CompiledFormsEnabled() {
-  return g_compiled_forms_enabled;
-}
-
-bool RunPredecoded(const uint8_t* expr, uint32_t length, bool int_arith) {
+bool RunCached(const uint8_t* expr, uint32_t length, bool int_arith) {
   if (!g_compiled_forms_enabled) return false;
   const CompiledExpression* compiled = CachedCompiled(expr, length);
   return compiled != nullptr && RunCompiled(*compiled, int_arith);
 }
 
-void ClearPredecodedCache() {
+void ClearCompiledCache() {
   g_keys.reset();
   g_programs.clear();
 }
 
-void EnablePredecoding(bool on) {
+void EnableCompiledForms(bool on) {
   g_compiled_forms_enabled = on;
-}
-bool PredecodingEnabled() {
-  return g_compiled_forms_enabled;
 }
 
 }  // namespace corvane::vm::expr
