@@ -48,6 +48,28 @@ const std::map<std::string, std::string>& Listing(const std::string& host_folder
   return S().listings.emplace(host_folder, std::move(entries)).first->second;
 }
 
+// Calls visit(component) for each component of a game name ("\\" or "/" between them; empty
+// components and "." are skipped). False when the name is absolute ("\\name", "C:name" would
+// address the file system outside the game folder), climbs with "..", or visit refuses one.
+template <typename Visit>
+bool ForEachNameComponent(std::string_view name, Visit&& visit) {
+  if (!name.empty() && (name[0] == '\\' || name[0] == '/')) return false;
+  if (name.size() >= 2 && name[1] == ':') return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t slash = FindSingleByte(name, '\\', start);
+    size_t alt = FindSingleByte(name, '/', start);
+    if (alt < slash) slash = alt;
+    if (slash == std::string_view::npos) slash = name.size();
+    std::string_view component = name.substr(start, slash - start);
+    start = slash + 1;
+    if (component.empty() || component == ".") continue;
+    if (component == "..") return false;  // game names never leave the game folder
+    if (!visit(component)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void SetGameFolder(const std::string& folder) {
@@ -79,65 +101,44 @@ void InvalidateFolderListings() {
 }
 
 std::string FindLooseFile(std::string_view name) {
-  name = WithoutGameFolderPrefix(name);
   std::string path = S().folder.empty() ? "." : S().folder;
-  // "\name" and "C:name" would address the file system outside the game folder.
-  if (!name.empty() && (name[0] == '\\' || name[0] == '/')) return "";
-  if (name.size() >= 2 && name[1] == ':') return "";
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t slash = FindSingleByte(name, '\\', start);
-    size_t alt = FindSingleByte(name, '/', start);
-    if (alt < slash) slash = alt;
-    if (slash == std::string_view::npos) slash = name.size();
-    std::string_view component = name.substr(start, slash - start);
-    start = slash + 1;
-    if (component.empty() || component == ".") continue;
-    if (component == "..") return "";  // game names never leave the game folder
-    std::string utf8;
-    if (!platform::Cp932ToUtf8(component, &utf8)) return "";
-    const auto& listing = Listing(path);
-    auto it = listing.find(LowerUtf8Ascii(utf8));
-    if (it == listing.end()) return "";
-    path = platform::JoinPath(path, it->second);
-  }
-  return path;
+  const bool found =
+      ForEachNameComponent(WithoutGameFolderPrefix(name), [&](std::string_view component) {
+        std::string utf8;
+        if (!platform::Cp932ToUtf8(component, &utf8)) return false;
+        const auto& listing = Listing(path);
+        auto it = listing.find(LowerUtf8Ascii(utf8));
+        if (it == listing.end()) return false;
+        path = platform::JoinPath(path, it->second);
+        return true;
+      });
+  return found ? path : "";
 }
 
 std::string HostPathInGameFolder(std::string_view name) {
-  name = WithoutGameFolderPrefix(name);
-  if (!name.empty() && (name[0] == '\\' || name[0] == '/')) return "";
-  if (name.size() >= 2 && name[1] == ':') return "";
   std::string path = S().folder.empty() ? "." : S().folder;
   bool listed = true;  // every component so far exists, so the next one can be matched
   bool named = false;  // the game folder itself is never the target
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t slash = FindSingleByte(name, '\\', start);
-    size_t alt = FindSingleByte(name, '/', start);
-    if (alt < slash) slash = alt;
-    if (slash == std::string_view::npos) slash = name.size();
-    std::string_view component = name.substr(start, slash - start);
-    start = slash + 1;
-    if (component.empty() || component == ".") continue;
-    if (component == "..") return "";
-    std::string utf8;
-    if (!platform::Cp932ToUtf8(component, &utf8) || utf8.find(':') != std::string::npos) {
-      return "";
-    }
-    if (listed) {
-      const auto& listing = Listing(path);
-      auto it = listing.find(LowerUtf8Ascii(utf8));
-      if (it != listing.end()) {
-        utf8 = it->second;
-      } else {
-        listed = false;
-      }
-    }
-    path = platform::JoinPath(path, utf8);
-    named = true;
-  }
-  return named ? path : "";
+  const bool valid =
+      ForEachNameComponent(WithoutGameFolderPrefix(name), [&](std::string_view component) {
+        std::string utf8;
+        if (!platform::Cp932ToUtf8(component, &utf8) || utf8.find(':') != std::string::npos) {
+          return false;
+        }
+        if (listed) {
+          const auto& listing = Listing(path);
+          auto it = listing.find(LowerUtf8Ascii(utf8));
+          if (it != listing.end()) {
+            utf8 = it->second;
+          } else {
+            listed = false;
+          }
+        }
+        path = platform::JoinPath(path, utf8);
+        named = true;
+        return true;
+      });
+  return valid && named ? path : "";
 }
 
 ReadOutcome ReadGameFile(std::string_view name, std::vector<uint8_t>* out) {

@@ -8,23 +8,15 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
 #include "script/vm/error_report.h"
+#include "support/quiet_headless.h"
 
 namespace corvane {
 namespace {
 
 class ObjectTreeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::HeadlessPlatform::Settings settings;
-    settings.quiet = true;
-    headless_ = std::make_unique<platform::HeadlessPlatform>(settings);
-    platform::Install(headless_.get());
-    vm::ResetErrorReporting();
-  }
-  void TearDown() override {
-    platform::Install(nullptr);
-    vm::ResetErrorReporting();
-  }
+  void SetUp() override { vm::ResetErrorReporting(); }
+  void TearDown() override { vm::ResetErrorReporting(); }
 
   int LastErrorId() { return vm::AnyErrorReported() ? vm::FirstError().id : 0; }
 
@@ -58,7 +50,7 @@ class ObjectTreeTest : public ::testing::Test {
     }
   }
 
-  std::unique_ptr<platform::HeadlessPlatform> headless_;
+  corvane::testing::QuietHeadless headless_;
   std::unique_ptr<ObjectNode, void (*)(ObjectNode*)> root_ = MakeRootNode();
 };
 

@@ -21,6 +21,7 @@
 #include "script/vm/variable_dump.h"
 #include "script/vm/variables.h"
 #include "support/assemble.h"
+#include "support/quiet_headless.h"
 
 namespace corvane::e2e {
 
@@ -59,17 +60,15 @@ inline GameRun RunGameFolder(const std::string& dir, int64_t max_frames = 600) {
   GameRun run;
   run.assembled = true;
   ResetEngineState();
-  platform::HeadlessPlatform::Settings settings;
-  settings.quiet = true;
-  platform::HeadlessPlatform headless(settings);
-  platform::Install(&headless);
-  core::RunOptions options;
-  options.game_folder = dir;
-  options.take_instance_locks = false;
-  options.max_frames = max_frames;
-  run.result = core::RunProgram(headless, options);
-  run.dump = nlohmann::json::parse(vm::VariableDumpJson());
-  platform::Install(nullptr);
+  {
+    corvane::testing::QuietHeadless headless;
+    core::RunOptions options;
+    options.game_folder = dir;
+    options.take_instance_locks = false;
+    options.max_frames = max_frames;
+    run.result = core::RunProgram(headless, options);
+    run.dump = nlohmann::json::parse(vm::VariableDumpJson());
+  }
   ResetEngineState();
   return run;
 }

@@ -5,6 +5,7 @@
 #include "base/diag.h"
 #include "platform/headless/headless_platform.h"
 #include "script/vm/execution_context.h"
+#include "support/quiet_headless.h"
 
 namespace corvane::vm {
 namespace {
@@ -12,10 +13,6 @@ namespace {
 class ErrorReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::HeadlessPlatform::Settings settings;
-    settings.quiet = true;
-    headless_ = std::make_unique<platform::HeadlessPlatform>(settings);
-    platform::Install(headless_.get());
     ResetErrorReporting();
     SetErrorTexts({{500, "plain %s=%d"}, {100010, "game's own memory text"}});
     SetScriptPositionProvider(nullptr);
@@ -23,7 +20,6 @@ class ErrorReportTest : public ::testing::Test {
     Exec().quit = false;
   }
   void TearDown() override {
-    platform::Install(nullptr);
     SetErrorTexts({});
     SetScriptPositionProvider(nullptr);
     ResetErrorReporting();
@@ -32,8 +28,8 @@ class ErrorReportTest : public ::testing::Test {
 
   // The text of the only dialog shown (the title is the first line).
   std::string DialogText() {
-    EXPECT_EQ(headless_->dialogs().size(), 1u);
-    const std::string& d = headless_->dialogs().back();
+    EXPECT_EQ(headless_.dialogs().size(), 1u);
+    const std::string& d = headless_.dialogs().back();
     EXPECT_EQ(d.substr(0, d.find('\n')), "Corvane Debug Info.");
     return d.substr(d.find('\n') + 1);
   }
@@ -43,7 +39,7 @@ class ErrorReportTest : public ::testing::Test {
     return true;
   }
 
-  std::unique_ptr<platform::HeadlessPlatform> headless_;
+  corvane::testing::QuietHeadless headless_;
 };
 
 TEST_F(ErrorReportTest, ScriptErrorHasPositionPrefixAndFormatsArguments) {
@@ -89,7 +85,7 @@ TEST_F(ErrorReportTest, NonFatalReportClearsEarlierQuitRequest) {
   Exec().quit = true;
   ReportSystemError(500, false, {"b", 2});
   EXPECT_FALSE(Exec().quit);
-  EXPECT_EQ(headless_->dialogs().size(), 1u);
+  EXPECT_EQ(headless_.dialogs().size(), 1u);
 }
 
 TEST_F(ErrorReportTest, HostileTextFromGameFileIsFormattedSafely) {

@@ -73,23 +73,21 @@ e2e::GameRun RunWithFiles(const std::string& source, const std::vector<DataFile>
   }
   if (dir_out) *dir_out = dir;
   e2e::ResetEngineState();
-  platform::HeadlessPlatform::Settings settings;
-  settings.quiet = true;
-  platform::HeadlessPlatform headless(settings);
-  platform::Install(&headless);
-  core::EngineHooks hooks = core::DefaultEngineHooks();
-  hooks.load_script_files = LoadScriptsWithFileCommands;
-  hooks.load_configuration = LoadConfigurationAndLookupSettings;
-  hooks.set_game_folder = SetGameFolderAndLoadPacks;
-  core::RunOptions options;
-  options.game_folder = dir;
-  options.take_instance_locks = false;
-  options.max_frames = 30;
-  options.hooks = &hooks;
-  run.result = core::RunProgram(headless, options);
-  run.dump = json::parse(vm::VariableDumpJson());
-  if (starts) *starts = headless.process_starts();
-  platform::Install(nullptr);
+  {
+    corvane::testing::QuietHeadless headless;
+    core::EngineHooks hooks = core::DefaultEngineHooks();
+    hooks.load_script_files = LoadScriptsWithFileCommands;
+    hooks.load_configuration = LoadConfigurationAndLookupSettings;
+    hooks.set_game_folder = SetGameFolderAndLoadPacks;
+    core::RunOptions options;
+    options.game_folder = dir;
+    options.take_instance_locks = false;
+    options.max_frames = 30;
+    options.hooks = &hooks;
+    run.result = core::RunProgram(headless, options);
+    run.dump = json::parse(vm::VariableDumpJson());
+    if (starts) *starts = headless.process_starts();
+  }
   e2e::ResetEngineState();
   SetLookupSettings({});
   ResetPacks();

@@ -189,7 +189,7 @@ TEST_F(PacksTest, MalformedIndexesStopStartUpWithoutReadingPastThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ResetAll();
-    platform_->ClearDialogs();
+    platform_.ClearDialogs();
     std::vector<uint8_t> bytes = good;
     c.damage(bytes);
     WriteBytes("bad.qpf", bytes);

@@ -18,6 +18,7 @@
 #include "resource/pack_index.h"
 #include "script/vm/error_report.h"
 #include "script/vm/execution_context.h"
+#include "support/quiet_headless.h"
 
 namespace corvane::resource::testing {
 
@@ -32,10 +33,6 @@ inline std::vector<uint8_t> Bytes(std::string_view text) {
 class ResourceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::HeadlessPlatform::Settings settings;
-    settings.quiet = true;
-    platform_ = std::make_unique<platform::HeadlessPlatform>(settings);
-    platform::Install(platform_.get());
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder_ = std::filesystem::path(::testing::TempDir()) / "corvane_resource" /
               (std::string(info->test_suite_name()) + "." + info->name());
@@ -47,7 +44,6 @@ class ResourceTest : public ::testing::Test {
 
   void TearDown() override {
     ResetAll();
-    platform::Install(nullptr);
     std::filesystem::remove_all(folder_);
   }
 
@@ -98,9 +94,9 @@ class ResourceTest : public ::testing::Test {
   }
 
   vm::ErrorId FirstErrorId() const { return vm::AnyErrorReported() ? vm::FirstError().id : 0; }
-  const std::vector<std::string>& Dialogs() const { return platform_->dialogs(); }
+  const std::vector<std::string>& Dialogs() const { return platform_.dialogs(); }
 
-  std::unique_ptr<platform::HeadlessPlatform> platform_;
+  corvane::testing::QuietHeadless platform_;
   std::filesystem::path folder_;
 };
 

@@ -9,6 +9,7 @@
 #include "resource/game_files.h"
 #include "script/vm/error_report.h"
 #include "script/vm/execution_context.h"
+#include "support/quiet_headless.h"
 
 namespace corvane::script {
 namespace {
@@ -61,10 +62,6 @@ TEST(GameSettings, RejectsMalformedLinesNamingThem) {
 class BuildWordsLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::HeadlessPlatform::Settings settings;
-    settings.quiet = true;
-    headless_ = std::make_unique<platform::HeadlessPlatform>(settings);
-    platform::Install(headless_.get());
     folder_ = std::filesystem::path(CORVANE_BINARY_DIR) / "script_files_build_words";
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
@@ -77,13 +74,12 @@ class BuildWordsLoad : public ::testing::Test {
     vm::ResetErrorReporting();
     vm::Exec().quit = false;
     std::filesystem::remove_all(folder_);
-    platform::Install(nullptr);
   }
   void WriteSettings(const std::string& text) {
     std::ofstream(folder_ / "corvane.ini", std::ios::binary) << text;
   }
   std::filesystem::path folder_;
-  std::unique_ptr<platform::HeadlessPlatform> headless_;
+  corvane::testing::QuietHeadless headless_;
 };
 
 TEST_F(BuildWordsLoad, DefaultsThenFileThenCommandLine) {

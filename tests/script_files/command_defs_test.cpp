@@ -10,6 +10,7 @@
 #include "script/vm/command_handler.h"
 #include "script/vm/error_report.h"
 #include "script/vm/execution_context.h"
+#include "support/quiet_headless.h"
 
 namespace corvane::script {
 namespace {
@@ -112,10 +113,6 @@ TEST(CommandDefinitions, RejectsMalformedFilesWithoutReadingPastThem) {
 class CommandDefinitionLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::HeadlessPlatform::Settings settings;
-    settings.quiet = true;
-    headless_ = std::make_unique<platform::HeadlessPlatform>(settings);
-    platform::Install(headless_.get());
     vm::ResetErrorReporting();
     resource::ClearTestFiles();
     resource::SetGameFolder("/nonexistent-corvane-game");
@@ -125,9 +122,8 @@ class CommandDefinitionLoad : public ::testing::Test {
     ResetCommandDefinitions();
     vm::ResetErrorReporting();
     vm::Exec().quit = false;
-    platform::Install(nullptr);
   }
-  std::unique_ptr<platform::HeadlessPlatform> headless_;
+  corvane::testing::QuietHeadless headless_;
 };
 
 TEST_F(CommandDefinitionLoad, ReportsMissingAndMalformedFilesByName) {

@@ -15,6 +15,7 @@
 #include "script/vm/error_report.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/variables.h"
+#include "support/quiet_headless.h"
 
 namespace corvane::script {
 namespace {
@@ -31,10 +32,6 @@ void WriteFile(const fs::path& path, const std::vector<uint8_t>& data) {
 class PackedGame : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::HeadlessPlatform::Settings settings;
-    settings.quiet = true;
-    headless_ = std::make_unique<platform::HeadlessPlatform>(settings);
-    platform::Install(headless_.get());
     root_ = fs::path(CORVANE_BINARY_DIR) / "script_files_packed_game";
     fs::remove_all(root_);
     Clear();
@@ -42,7 +39,6 @@ class PackedGame : public ::testing::Test {
   void TearDown() override {
     Clear();
     fs::remove_all(root_);
-    platform::Install(nullptr);
   }
   void Clear() {
     resource::ClearTestFiles();
@@ -55,7 +51,7 @@ class PackedGame : public ::testing::Test {
     vm::Exec().quit = false;
   }
   fs::path root_;
-  std::unique_ptr<platform::HeadlessPlatform> headless_;
+  corvane::testing::QuietHeadless headless_;
 };
 
 TEST_F(PackedGame, StartsFromThePackAndReportsItWhenItCannotBeOpened) {

@@ -12,6 +12,7 @@
 #include "script/vm/error_report.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/variables.h"
+#include "support/quiet_headless.h"
 
 namespace corvane::script {
 namespace {
@@ -67,17 +68,10 @@ struct GameFiles {
 class ScriptFilesLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::HeadlessPlatform::Settings settings;
-    settings.quiet = true;
-    headless_ = std::make_unique<platform::HeadlessPlatform>(settings);
-    platform::Install(headless_.get());
     resource::SetGameFolder("/nonexistent-corvane-game");
     Clear();
   }
-  void TearDown() override {
-    Clear();
-    platform::Install(nullptr);
-  }
+  void TearDown() override { Clear(); }
   void Clear() {
     resource::ClearTestFiles();
     ResetScriptFiles();
@@ -95,7 +89,7 @@ class ScriptFilesLoad : public ::testing::Test {
     EXPECT_EQ(result != 0, vm::AnyErrorReported());
     return vm::AnyErrorReported() ? vm::FirstError().id : 0;
   }
-  std::unique_ptr<platform::HeadlessPlatform> headless_;
+  corvane::testing::QuietHeadless headless_;
 };
 
 TEST_F(ScriptFilesLoad, LoadsTheSetAndTheStartScriptOnly) {

@@ -49,21 +49,21 @@ inline UtilityRun RunGameFolder(const std::string& dir,
   UtilityRun run;
   run.assembled = true;
   e2e::ResetEngineState();
-  platform::HeadlessPlatform::Settings settings;
-  settings.quiet = true;
-  settings.wall_clock_epoch_ms = wall_clock_ms;
-  platform::HeadlessPlatform headless(settings);
-  platform::Install(&headless);
-  core::RunOptions options;
-  options.game_folder = dir;
-  options.take_instance_locks = false;
-  options.max_frames = frames;
-  core::RunProgram(headless, options);
-  const nlohmann::json dump = nlohmann::json::parse(vm::VariableDumpJson());
-  for (const std::string& dialog : headless.dialogs()) {
-    run.dialogs.push_back(platform::Cp932ToUtf8Lossy(dialog));
+  nlohmann::json dump;
+  {
+    platform::HeadlessPlatform::Settings settings;
+    settings.wall_clock_epoch_ms = wall_clock_ms;
+    corvane::testing::QuietHeadless headless(settings);
+    core::RunOptions options;
+    options.game_folder = dir;
+    options.take_instance_locks = false;
+    options.max_frames = frames;
+    core::RunProgram(headless, options);
+    dump = nlohmann::json::parse(vm::VariableDumpJson());
+    for (const std::string& dialog : headless.dialogs()) {
+      run.dialogs.push_back(platform::Cp932ToUtf8Lossy(dialog));
+    }
   }
-  platform::Install(nullptr);
   e2e::ResetEngineState();
 
   if (!dump["error"].is_null()) {

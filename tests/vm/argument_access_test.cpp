@@ -12,7 +12,7 @@ constexpr int kCommand = 15;
 
 // A command whose arguments cover every kind and the check codes with distinct errors.
 script::CommandDefinitionSet TestDefinitions() {
-  script::CommandDefinitionSet set = CatalogDefinitions();
+  script::CommandDefinitionSet set = corvane::testing::CatalogDefinitions();
   script::CommandDefinition& c = set.commands[kCommand];
   c.name = "PROBE";
   c.arg_names = {"COLOUR", "TEXT", "LATER", "SLOT", "FLAG", "COUNT", "TARGET", "RGB"};

@@ -237,12 +237,12 @@ TEST_F(Dispatch, PauseGateBlocksInsideTheInstructionWhileTheWindowIsInactive) {
     PumpScript::calls = 0;
     PumpScript::activate_after = 3;
     PumpScript::running = c.pump_running;
-    PumpScript::os = headless_.get();
+    PumpScript::os = &headless_;
     PumpScript::paused_ms = 0;
     SetEventPump(PumpScript::Pump);
     SetPauseEndListener(PumpScript::PauseEnded);
     SetRunWhileInactive(false);
-    headless_->settings().main_window_active = false;
+    headless_.settings().main_window_active = false;
     ProgramBuilder b;
     b.Add(YieldProbe(1));
     AddScript(1, b);
@@ -260,7 +260,7 @@ TEST_F(Dispatch, PauseGateBlocksInsideTheInstructionWhileTheWindowIsInactive) {
 }
 
 TEST_F(Dispatch, RunningWhileInactiveNeverPauses) {
-  headless_->settings().main_window_active = false;
+  headless_.settings().main_window_active = false;
   ProgramBuilder b;
   b.Add(YieldProbe(1));
   AddScript(1, b);
@@ -299,9 +299,10 @@ TEST_F(Dispatch, DeveloperBreakOutAsksOnceTheMouseVisitedAllFourCorners) {
     SCOPED_TRACE(::testing::Message() << c.corners << " corners, yes " << c.yes);
     TearDown();
     SetUp();
-    headless_->settings().positive_answers = c.yes;
+    headless_.ClearDialogs();
+    headless_.settings().positive_answers = c.yes;
     SetDeveloperBreakOut(true);
-    MouseWalker::os = headless_.get();
+    MouseWalker::os = &headless_;
     MouseWalker::corners = c.corners;
     MouseWalker::calls = 0;
     MouseWalker::limit = 8 * 1024;
@@ -311,7 +312,7 @@ TEST_F(Dispatch, DeveloperBreakOutAsksOnceTheMouseVisitedAllFourCorners) {
     StartAt("T", 1);
     EXPECT_EQ(RunFrame(), c.quit);
     bool asked = false;
-    for (const std::string& d : headless_->dialogs()) {
+    for (const std::string& d : headless_.dialogs()) {
       asked |= d.rfind(Sjis("[デバッグ機能]"), 0) == 0;
     }
     EXPECT_EQ(asked, c.asked);

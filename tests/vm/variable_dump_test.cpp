@@ -12,6 +12,7 @@
 #include "platform/headless/headless_platform.h"
 #include "script/vm/error_report.h"
 #include "script/vm/variables.h"
+#include "support/quiet_headless.h"
 
 namespace corvane::vm {
 namespace {
@@ -19,19 +20,14 @@ namespace {
 class VariableDump : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::HeadlessPlatform::Settings settings;
-    settings.quiet = true;
-    headless_ = std::make_unique<platform::HeadlessPlatform>(settings);
-    platform::Install(headless_.get());
     ResetErrorReporting();
     ASSERT_TRUE(AllocateVariableTable(1010));
   }
   void TearDown() override {
     ResetVariableTable();
     ResetErrorReporting();
-    platform::Install(nullptr);
   }
-  std::unique_ptr<platform::HeadlessPlatform> headless_;
+  corvane::testing::QuietHeadless headless_;
 };
 
 TEST_F(VariableDump, UserVariablesAndTheFirstError) {

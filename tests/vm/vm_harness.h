@@ -25,6 +25,8 @@
 #include "script/vm/execution_context.h"
 #include "script/vm/pause_gate.h"
 #include "script/vm/task.h"
+#include "support/catalog_definitions.h"
+#include "support/quiet_headless.h"
 
 namespace corvane::vm::testing {
 
@@ -187,23 +189,6 @@ struct TestScripts {
   }
 };
 
-// The command definitions of the engine's own catalogue, as the command definition file holds
-// them.
-inline script::CommandDefinitionSet CatalogDefinitions() {
-  script::CommandDefinitionSet set;
-  for (const script::CommandSpec& spec : script::CommandCatalog()) {
-    script::CommandDefinition def;
-    def.name = spec.name ? spec.name : "";
-    for (const script::ArgumentSpec& a : spec.args) {
-      def.arg_names.push_back(a.name);
-      def.value_kinds.push_back(a.value_kind);
-      def.check_codes.push_back(a.check_code);
-    }
-    set.commands.push_back(std::move(def));
-  }
-  return set;
-}
-
 // Probes: handlers that log what ran, tagged by the length field of their first record.
 struct ProbeLog {
   struct Entry {
@@ -252,11 +237,7 @@ inline InstructionSpec YieldProbe(uint32_t tag) {
 class VmTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::HeadlessPlatform::Settings settings;
-    settings.quiet = true;
-    headless_ = std::make_unique<platform::HeadlessPlatform>(settings);
-    platform::Install(headless_.get());
-    script::InstallCommandDefinitions(CatalogDefinitions());
+    script::InstallCommandDefinitions(corvane::testing::CatalogDefinitions());
     BuildCommandTable();
     ResetErrorReporting();
     ResetExecutionContext();
@@ -287,7 +268,6 @@ class VmTest : public ::testing::Test {
     SetDeveloperBreakOut(false);
     ResetErrorReporting();
     ResetExecutionContext();
-    platform::Install(nullptr);
   }
 
   // Installs a program as script n and returns it.
@@ -330,14 +310,14 @@ class VmTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) {
       ++Exec().frame_step_counter;
       if (RunFrame()) return i + 1;
-      headless_->SleepMs(ms_per_frame);
+      headless_.SleepMs(ms_per_frame);
     }
     return n;
   }
 
   ErrorId FirstErrorId() const { return AnyErrorReported() ? FirstError().id : 0; }
 
-  std::unique_ptr<platform::HeadlessPlatform> headless_;
+  corvane::testing::QuietHeadless headless_;
   TestScripts scripts_;
 };
 

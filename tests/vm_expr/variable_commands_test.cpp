@@ -9,6 +9,7 @@
 #include "script/files/command_defs.h"
 #include "script/files/script_program.h"
 #include "script/vm/task.h"
+#include "support/catalog_definitions.h"
 #include "vm_expr/vm_expr_fixture.h"
 
 namespace corvane::vm::testing {
@@ -25,18 +26,7 @@ class VariableCommandTest : public VmExprTest {
  protected:
   void SetUp() override {
     VmExprTest::SetUp();
-    script::CommandDefinitionSet set;
-    for (const script::CommandSpec& spec : script::CommandCatalog()) {
-      script::CommandDefinition def;
-      def.name = spec.name ? spec.name : "";
-      for (const script::ArgumentSpec& a : spec.args) {
-        def.arg_names.push_back(a.name);
-        def.value_kinds.push_back(a.value_kind);
-        def.check_codes.push_back(a.check_code);
-      }
-      set.commands.push_back(std::move(def));
-    }
-    script::InstallCommandDefinitions(std::move(set));
+    script::InstallCommandDefinitions(corvane::testing::CatalogDefinitions());
   }
   void TearDown() override {
     Exec().running_task = nullptr;

@@ -12,6 +12,7 @@
 #include "script/vm/execution_context.h"
 #include "script/vm/system_variable_hooks.h"
 #include "script/vm/variables.h"
+#include "support/quiet_headless.h"
 #include "vm_expr/expr_tokens.h"
 
 namespace corvane::vm::testing {
@@ -49,10 +50,6 @@ inline InitialValue TextInit(std::string_view v) {
 class VmExprTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::HeadlessPlatform::Settings settings;
-    settings.quiet = true;
-    headless_ = std::make_unique<platform::HeadlessPlatform>(settings);
-    platform::Install(headless_.get());
     ResetErrorReporting();
     Exec().quit = false;
     UseLoadTimeOpcodes(false);
@@ -73,7 +70,6 @@ class VmExprTest : public ::testing::Test {
     ResetVariableTable();
     ResetErrorReporting();
     Exec().quit = false;
-    platform::Install(nullptr);
   }
 
   // A fresh table with the fixture's variables.
@@ -111,7 +107,7 @@ class VmExprTest : public ::testing::Test {
     return id;
   }
 
-  std::unique_ptr<platform::HeadlessPlatform> headless_;
+  corvane::testing::QuietHeadless headless_;
   SystemVariableHooks previous_hooks_;
 };
 
