@@ -213,6 +213,23 @@ class SdlPlatform : public Platform {
   SDL_Window* ParentForDialog() {
     return std::this_thread::get_id() == main_thread_ ? window_ : nullptr;
   }
+  // Shows a box with the buttons; the id of the one pressed, or -1 when no box could be shown
+  // (or it was closed).
+  int ShowBox(uint32_t flags, std::string_view caption, std::string_view text,
+              const std::vector<SDL_MessageBoxButtonData>& buttons) {
+    const std::string c = Cp932ToUtf8Lossy(caption), t = Cp932ToUtf8Lossy(text);
+    SDL_MessageBoxData data = {flags,
+                               ParentForDialog(),
+                               c.c_str(),
+                               t.c_str(),
+                               static_cast<int>(buttons.size()),
+                               buttons.data(),
+                               nullptr};
+    int pressed = -1;
+    LeakCheckPause pause;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) return -1;
+    return pressed;
+  }
 
   std::thread::id main_thread_;
   SDL_Window* window_ = nullptr;
@@ -224,7 +241,6 @@ class SdlPlatform : public Platform {
 
 MessageBoxAnswer SdlPlatform::ShowMessageBox(std::string_view caption, std::string_view text,
                                              MessageBoxKind kind, MessageBoxIcon icon) {
-  std::string c = Cp932ToUtf8Lossy(caption), t = Cp932ToUtf8Lossy(text);
   // Buttons are listed in the order they appear; the answer is the button id.
   std::vector<SDL_MessageBoxButtonData> buttons;
   const int kReturn = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
@@ -245,16 +261,8 @@ MessageBoxAnswer SdlPlatform::ShowMessageBox(std::string_view caption, std::stri
   uint32_t flags = icon == MessageBoxIcon::kError     ? SDL_MESSAGEBOX_ERROR
                    : icon == MessageBoxIcon::kWarning ? SDL_MESSAGEBOX_WARNING
                                                       : SDL_MESSAGEBOX_INFORMATION;
-  SDL_MessageBoxData data = {flags,
-                             ParentForDialog(),
-                             c.c_str(),
-                             t.c_str(),
-                             static_cast<int>(buttons.size()),
-                             buttons.data(),
-                             nullptr};
-  int pressed = -1;
-  LeakCheckPause pause;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) {
+  const int pressed = ShowBox(flags, caption, text, buttons);
+  if (pressed < 0) {
     // No box could be shown (or it was closed): the cautious answer.
     return kind == MessageBoxKind::kOk      ? MessageBoxAnswer::kOk
            : kind == MessageBoxKind::kYesNo ? MessageBoxAnswer::kNo
@@ -265,7 +273,6 @@ MessageBoxAnswer SdlPlatform::ShowMessageBox(std::string_view caption, std::stri
 
 ErrorDialogAnswer SdlPlatform::ShowErrorDialog(std::string_view title, std::string_view text,
                                                bool edit_enabled) {
-  std::string c = Cp932ToUtf8Lossy(title), t = Cp932ToUtf8Lossy(text);
   std::vector<SDL_MessageBoxButtonData> buttons;
   if (edit_enabled)
     buttons.push_back({SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT,
@@ -274,16 +281,8 @@ ErrorDialogAnswer SdlPlatform::ShowErrorDialog(std::string_view title, std::stri
       SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT |
       (edit_enabled ? 0u : static_cast<uint32_t>(SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT));
   buttons.push_back({exit_flags, static_cast<int>(ErrorDialogAnswer::kExit), "Exit"});
-  SDL_MessageBoxData data = {SDL_MESSAGEBOX_ERROR,
-                             ParentForDialog(),
-                             c.c_str(),
-                             t.c_str(),
-                             static_cast<int>(buttons.size()),
-                             buttons.data(),
-                             nullptr};
-  int pressed = -1;
-  LeakCheckPause pause;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) return ErrorDialogAnswer::kExit;
+  const int pressed = ShowBox(SDL_MESSAGEBOX_ERROR, title, text, buttons);
+  if (pressed < 0) return ErrorDialogAnswer::kExit;
   return static_cast<ErrorDialogAnswer>(pressed);
 }
 
