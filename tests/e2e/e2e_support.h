@@ -73,16 +73,21 @@ inline GameRun RunGameFolder(const std::string& dir, int64_t max_frames = 600) {
   return run;
 }
 
-// Assembles `source` (one script, "main.qvs") into a fresh game folder named after the running
-// test and runs it for at most max_frames frames.
-inline GameRun RunGame(const std::string& source, int64_t max_frames = 600) {
-  GameRun run;
+// A fresh, empty game folder named after the running test.
+inline std::string FreshGameDirForThisTest() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "." + info->name();
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  std::string dir = testing::FreshGameDir(name);
+  return testing::FreshGameDir(name);
+}
+
+// Assembles `source` (one script, "main.qvs") into a fresh game folder named after the running
+// test and runs it for at most max_frames frames.
+inline GameRun RunGame(const std::string& source, int64_t max_frames = 600) {
+  GameRun run;
+  const std::string dir = FreshGameDirForThisTest();
   run.assembled = testing::AssembleProject(source, dir, &run.assembler_error);
   if (!run.assembled) return run;
   return RunGameFolder(dir, max_frames);

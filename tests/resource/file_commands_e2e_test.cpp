@@ -59,8 +59,7 @@ using ProcessStarts = std::vector<platform::HeadlessPlatform::ProcessStart>;
 e2e::GameRun RunWithFiles(const std::string& source, const std::vector<DataFile>& files,
                           std::string* dir_out = nullptr, ProcessStarts* starts = nullptr) {
   e2e::GameRun run;
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string dir = corvane::testing::FreshGameDir(std::string("resource.") + info->name());
+  const std::string dir = e2e::FreshGameDirForThisTest();
   run.assembled = corvane::testing::AssembleProject(source, dir, &run.assembler_error);
   if (!run.assembled) return run;
   for (const auto& f : files) {

@@ -14,12 +14,7 @@ using Scripts = std::vector<std::pair<std::string, std::string>>;
 
 inline GameRun RunScripts(const Scripts& scripts, int64_t max_frames = 600) {
   GameRun run;
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  std::string dir = testing::FreshGameDir(name);
+  const std::string dir = e2e::FreshGameDirForThisTest();
   run.assembled = testing::AssembleScripts(scripts, "", dir, &run.assembler_error);
   if (!run.assembled) return run;
   return e2e::RunGameFolder(dir, max_frames);

@@ -33,12 +33,7 @@ constexpr uint64_t kDefaultWallClockMs = 1700000000000ull;
 // named after the running test; "" with the assembler's messages in *error when it fails.
 inline std::string AssembleScript(const std::string& globals, const std::string& body,
                                   std::string* error) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  const std::string dir = testing::FreshGameDir(name);
+  const std::string dir = e2e::FreshGameDirForThisTest();
   const std::string source = globals + "*SYSTEM_START\n" + body + "\nEXIT\n";
   return testing::AssembleProject(source, dir, error) ? dir : std::string();
 }
