@@ -81,8 +81,10 @@ void DispatchLoop(ObjectNode* node, ScriptTask* task) {
     exec.current_arg_count = task->arg_counts[pc];
     task->pc = pc + 1;
     int8_t result = task->handlers[HandlerTableSelector()][pc]();
-    exec.last_result = result;
-    if (exec.quit || result != 0) return;
+    if (exec.quit || result != 0) {
+      exec.last_result = result;
+      return;
+    }
     if constexpr (kDeveloper) {
       if (++State().instruction_counter % kBreakOutCheckInterval == 0) {
         CheckBreakOut();
