@@ -54,6 +54,8 @@ TEST_F(EvaluatorTest, ValuesInEveryMode) {
       {"not equal numbers", Tokens().Real(0.5).Real(0.25).Op('!'), 0, 1, nullptr, nullptr},
       {"1 + 2 as text", Tokens().Int(1).Int(2).Op('+').Op('s'), 0, 0, "3", "3.000000"},
       {"negative as text", Tokens().Int(-42).Op('s'), 0, 0, "-42", "-42.000000"},
+      {"lowest integer as text", Tokens().Int(INT64_MAX).Int(1).Op('+').Op('s'), 0, 0,
+       "-9223372036854775808", "9223372036854775808.000000"},
       {"concatenation", Tokens().Text("ab").Text("cd").Op('+'), 0, 0, "abcd", "abcd"},
       {"concatenation of 3000 + 3000 keeps the left",
        Tokens().Text(long_text).Text(long_text).Op('+'), 0, 0, long_text.c_str(),

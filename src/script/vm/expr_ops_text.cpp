@@ -1,7 +1,6 @@
 // Text opcodes: string literals, number-to-text ("s"), text-to-number ("i"), and the operators
 // that take strings as well as numbers: concatenation and (in)equality.
 #include <charconv>
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
@@ -69,8 +68,14 @@ bool NumberToText(const uint8_t*, uint32_t) {
   uint16_t slot = 0;
   char* out = PushStringSlot(&slot);
   if (out == nullptr) return false;
-  const int written = int_arith ? std::snprintf(out, kStringCapacity, "%" PRId64, integer)
-                                : std::snprintf(out, kStringCapacity, "%f", real);
+  if (int_arith) {
+    // The decimal digits of an int64 always fit; to_chars writes what "%lld" would, faster.
+    char* end = std::to_chars(out, out + kStringCapacity - 1, integer).ptr;
+    *end = '\0';
+    s.lengths[slot] = static_cast<uint32_t>(end - out);
+    return true;
+  }
+  const int written = std::snprintf(out, kStringCapacity, "%f", real);
   if (written < 0 || static_cast<uint32_t>(written) >= kStringCapacity) {
     return LimitError(kErrorTextTooLong);
   }
