@@ -302,12 +302,39 @@ int32_t CompileIntoCache(const uint8_t* expr, uint32_t length) {
   return static_cast<int32_t>(g_programs.size() - 1);
 }
 
+uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Byte-for-byte equality, eight bytes at a time: expressions are short, and a library call
+// would cost more than the comparison.
+bool SameBytes(const uint8_t* a, const uint8_t* b, uint32_t n) {
+  if (n >= 8) {
+    for (uint32_t i = 0; i + 8 <= n; i += 8) {
+      if (Load64(a + i) != Load64(b + i)) return false;
+    }
+    return Load64(a + n - 8) == Load64(b + n - 8);
+  }
+  if (n >= 4) return Load32(a) == Load32(b) && Load32(a + n - 4) == Load32(b + n - 4);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 const CompiledExpression* CachedCompiled(const uint8_t* expr, uint32_t length) {
   if (!g_keys) g_keys.reset(new Key[kCacheEntries]);
   Key& key = g_keys[Slot(expr, length)];
   if (key.bytes != expr || key.length != length ||
       (key.program != kNotCompiled && length > 0 &&
-       std::memcmp(g_programs[size_t(key.program)]->copy, expr, length) != 0)) {
+       !SameBytes(g_programs[size_t(key.program)]->copy, expr, length))) {
     key = Key{expr, length, CompileIntoCache(expr, length)};
   }
   if (key.program == kNotCompiled) return nullptr;
