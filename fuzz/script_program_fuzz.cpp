@@ -1,5 +1,6 @@
-// The compiled script loader: the section and record checks, handler binding and the load-time
-// label resolution. Inputs are unscrambled (a zero key), so that mutations reach the fields.
+// The compiled script loader: the section and record checks, handler binding, the load-time
+// label resolution and the compiling of every record's expression. Inputs are unscrambled (a
+// zero key), so that mutations reach the fields.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "script/files/command_defs.h"
 #include "script/files/script_file_formats.h"
 #include "script/vm/evaluator.h"
+#include "script/vm/expr_compiled.h"
 
 namespace {
 
@@ -84,5 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CheckLoadedProgram(program);
   ResolveConstantLabels(&program, &FindFixedLabel);
+  // Every record gets a compiled form (most stay with the token loop); the compiled ones run in
+  // both arithmetics (with no variable table, variables give way to the token loop).
+  vm::CompileScriptExpressions(&program);
+  for (int32_t i = 0; i < program.instruction_count; ++i) {
+    for (uint32_t k = 0; k < program.arg_counts[i]; ++k) {
+      const vm::CompiledExpression& compiled = program.compiled_records[i][k];
+      vm::expr::RunCompiled(compiled, true);
+      vm::expr::RunCompiled(compiled, false);
+    }
+  }
   return 0;
 }
