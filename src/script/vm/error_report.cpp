@@ -4,6 +4,7 @@
 
 #include "base/diag.h"
 #include "platform/platform.h"
+#include "script/files/command_catalog.h"
 #include "script/vm/execution_context.h"
 
 namespace corvane::vm {
@@ -25,45 +26,22 @@ ReporterState& State() {
   return state;
 }
 
-// Texts the runtime needs before or without the error-text file; they win over the file.
+// Texts the runtime needs before or without the error-text file; they win over the file. They
+// are the catalogue's texts (the ones the assembler writes into games) of these ids: start-up,
+// file and pack errors, the expression evaluator's own limits, unbuilt commands.
+constexpr ErrorId kBuiltinTextIds[] = {
+    100000, 100010, 104010, 104030, 104060, 104070, 104100, 104110, 104111, 104120, 104130, 104140,
+    104150, 106010, 900040, 900031, 900032, 900033, 900034, 900035, 900036, 901040, 900090,
+};
+
 const std::map<ErrorId, std::string>& BuiltinTexts() {
   static const std::map<ErrorId, std::string> texts = [] {
     std::map<ErrorId, std::string> t;
-    auto add = [&](ErrorId id, std::string_view utf8) { t[id] = Sjis(utf8); };
-    add(100000,
-        "This program uses the following open-source libraries:\n\n"
-        "Ogg Vorbis: Copyright (c) 2002-2020 Xiph.org Foundation (BSD licence)\n"
-        "libpng: Copyright (c) 1995-2023 The PNG Reference Library Authors (libpng licence)\n"
-        "zlib: Copyright (C) 1995-2022 Jean-loup Gailly and Mark Adler (zlib licence)\n"
-        "SDL2: Copyright (C) 1997-2023 Sam Lantinga (zlib licence)\n"
-        "snappy: Copyright 2011 Google Inc. (BSD licence)\n"
-        "libjpeg-turbo: Copyright (C) 2009-2023 D. R. Commander and others (IJG and BSD licences)\n"
-        "libwebp: Copyright (c) 2010 Google Inc. (BSD licence)\n"
-        "libtheora: Copyright (C) 2002-2009 Xiph.org Foundation (BSD licence)\n"
-        "FreeType: Copyright (C) 1996-2023 David Turner, Robert Wilhelm, Werner Lemberg (FTL)");
-    add(100010, "メモリ不足です。");
-    add(104010, "[%s]ファイルを\n読み込めませんでした。");
-    add(104030, "メモリ不足のため[%s]ファイルを\n読み込めませんでした。");
-    add(104060, "[%s]ファイルが\n存在しません。");
-    add(104070, "[%s]ファイルの内容が正しくありません。\n\n%s");
-    add(104100, "パックファイル中に破損ファイルが見つかりました。\n\nPacFile = %s\nFile = %s");
-    add(104110, "フォルダの数が多すぎます。");
-    add(104111, "フォルダの階層が深すぎます。");
-    add(104120, "パックファイル仕様が現在の仕様と一致しません。\n\n[%s]");
-    add(104130, "パックファイルを同時に扱えるのは %d 個までです。");
-    add(104140, "パックファイル内に含まれるファイルが、合計 %d 個を超えました。");
-    add(104150, "パックファイル内のファイル\n[%s]が\n重複しています。");
-    add(106010, "メモリ不足により\n[%s]ファイルを展開出来ませんでした。");
-    add(900040, "[内部エラー]\n\nバッファ不足により\n[%s]ファイルを展開出来ませんでした。");
-    // The expression evaluator's own limits.
-    add(900031, "[内部エラー]\n\n式の計算スタックがあふれました。\n(1024 要素まで)");
-    add(900032, "[内部エラー]\n\n一つの式で扱える文字列は 1023 個までです。");
-    add(900033, "文字列が長すぎます。\n(4095 バイトまで)");
-    add(900034, "配列の添字の入れ子が深すぎます。\n(128 段まで)");
-    add(900035, "配列の添字が多すぎます。\n(8 個まで)");
-    add(900036, "[内部エラー]\n\n式のバイトコードが壊れています。");
-    add(901040, "[内部エラー]\n\nパックファイル[%s]が\nオープンできませんでした。");
-    add(900090, "[%s] is not available yet in this version of Corvane.");
+    for (const script::ErrorTextSpec& spec : script::ErrorTextCatalog()) {
+      for (ErrorId id : kBuiltinTextIds) {
+        if (spec.id == id) t[id] = Sjis(spec.text);
+      }
+    }
     return t;
   }();
   return texts;
