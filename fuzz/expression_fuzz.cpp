@@ -7,12 +7,13 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_scratch.h"
 #include "platform/headless/headless_platform.h"
 #include "script/vm/error_report.h"
 #include "script/vm/evaluator.h"
 #include "script/vm/execution_context.h"
-#include "script/vm/expr_compiled.h"
 #include "script/vm/expr_cache.h"
+#include "script/vm/expr_compiled.h"
 #include "script/vm/expr_quick.h"
 #include "script/vm/variables.h"
 
@@ -24,10 +25,7 @@ void SetUpOnce() {
   static bool done = false;
   if (done) return;
   done = true;
-  platform::HeadlessPlatform::Settings settings;
-  settings.quiet = true;
-  static platform::HeadlessPlatform headless(settings);
-  platform::Install(&headless);
+  fuzz::InstallQuietHeadless();
   vm::AllocateVariableTable(1010);
   const int32_t scalar[] = {1}, row[] = {4}, grid[] = {3, 3};
   vm::DeclareVariable(1000, vm::VarType::kInteger, scalar, 0, {7, 0, ""});

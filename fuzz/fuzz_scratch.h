@@ -1,6 +1,6 @@
-// A scratch folder for fuzz targets that must put their input on disk (packs are opened by
-// name), removed when the process ends, and a quiet headless backend so that reports print
-// nothing.
+// Shared set-up of fuzz targets: a quiet headless backend so that reports print nothing, and a
+// scratch folder for targets that must put their input on disk (packs are opened by name),
+// removed when the process ends.
 #pragma once
 #include <unistd.h>
 
@@ -13,6 +13,13 @@
 
 namespace corvane::fuzz {
 
+// Installs a quiet headless backend once per process, so that reports print nothing.
+inline void InstallQuietHeadless() {
+  static platform::HeadlessPlatform platform(platform::HeadlessPlatform::Settings{.quiet = true});
+  static const bool installed = (platform::Install(&platform), true);
+  (void)installed;
+}
+
 inline const std::string& ScratchFolder(const char* target) {
   static const std::string folder = [target] {
     auto path = std::filesystem::temp_directory_path() /
@@ -23,8 +30,7 @@ inline const std::string& ScratchFolder(const char* target) {
       std::error_code ignored;
       std::filesystem::remove_all(remove_at_exit, ignored);
     });
-    static platform::HeadlessPlatform platform(platform::HeadlessPlatform::Settings{.quiet = true});
-    platform::Install(&platform);
+    InstallQuietHeadless();
     return path.string();
   }();
   return folder;

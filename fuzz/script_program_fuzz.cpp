@@ -5,12 +5,14 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz_scratch.h"
 #include "platform/headless/headless_platform.h"
 #include "script/files/command_catalog.h"
 #include "script/files/command_defs.h"
 #include "script/files/script_file_formats.h"
 #include "script/vm/evaluator.h"
 #include "script/vm/expr_compiled.h"
+#include "support/catalog_definitions.h"
 
 namespace {
 
@@ -18,17 +20,7 @@ using namespace corvane;
 using namespace corvane::script;
 
 void InstallCatalogDefinitions() {
-  CommandDefinitionSet set;
-  for (const CommandSpec& spec : CommandCatalog()) {
-    CommandDefinition def;
-    def.name = spec.name;
-    for (const ArgumentSpec& arg : spec.args) {
-      def.arg_names.push_back(arg.name);
-      def.value_kinds.push_back(arg.value_kind);
-      def.check_codes.push_back(arg.check_code);
-    }
-    set.commands.push_back(std::move(def));
-  }
+  CommandDefinitionSet set = corvane::testing::CatalogDefinitions();
   set.errno_texts.assign(kErrnoTextCount, "");
   InstallCommandDefinitions(std::move(set));
 }
@@ -37,10 +29,7 @@ void SetUpOnce() {
   static bool done = false;
   if (done) return;
   done = true;
-  platform::HeadlessPlatform::Settings settings;
-  settings.quiet = true;
-  static platform::HeadlessPlatform headless(settings);
-  platform::Install(&headless);
+  fuzz::InstallQuietHeadless();
   InstallCatalogDefinitions();
 }
 
