@@ -150,9 +150,5 @@ namespace expr {
 // token loop would. False, having changed nothing, when the token loop must run it instead.
 bool RunCompiled(const CompiledExpression& compiled, bool int_arith);
 
-// The integer steps alone, for handlers that want the integer value in integer arithmetic:
-// the same state is left behind, and the value is also returned in *value.
-bool RunCompiledInteger(const CompiledExpression& compiled, int64_t* value);
-
 }  // namespace expr
 }  // namespace corvane::vm

@@ -243,6 +243,33 @@ bool RunMixedSteps(const CompiledExpression& c) {
   return true;
 }
 
+// In integer arithmetic: the shapes without the loop, and the state the token loop leaves.
+bool RunCompiledInteger(const CompiledExpression& compiled, int64_t* value) {
+  if (!g_compiled_forms_enabled || compiled.form != CompiledForm::kProgram) return false;
+  const IntStep* steps = compiled.steps;
+  LastVariable last;
+  switch (compiled.shape) {
+    case IntShape::kLiteral:
+      *value = steps[0].value;
+      break;
+    case IntShape::kVariable:
+      if (!SimpleIntOperand(steps[0], value, &last)) return false;
+      break;
+    case IntShape::kPair: {
+      int64_t left = 0, right = 0;
+      if (!SimpleIntOperand(steps[0], &left, &last) || !SimpleIntOperand(steps[1], &right, &last)) {
+        return false;
+      }
+      *value = ApplyIntAction(steps[1].action, left, right);
+      break;
+    }
+    default:
+      return RunIntSteps<true>(compiled, value);
+  }
+  CommitInteger(*value, last);
+  return true;
+}
+
 // --- The address-keyed cache ---------------------------------------------------------------------
 
 constexpr int kCacheStepCapacity = 24;
@@ -342,32 +369,6 @@ const CompiledExpression* CachedCompiled(const uint8_t* expr, uint32_t length) {
 }
 
 }  // namespace
-
-bool RunCompiledInteger(const CompiledExpression& compiled, int64_t* value) {
-  if (!g_compiled_forms_enabled || compiled.form != CompiledForm::kProgram) return false;
-  const IntStep* steps = compiled.steps;
-  LastVariable last;
-  switch (compiled.shape) {
-    case IntShape::kLiteral:
-      *value = steps[0].value;
-      break;
-    case IntShape::kVariable:
-      if (!SimpleIntOperand(steps[0], value, &last)) return false;
-      break;
-    case IntShape::kPair: {
-      int64_t left = 0, right = 0;
-      if (!SimpleIntOperand(steps[0], &left, &last) || !SimpleIntOperand(steps[1], &right, &last)) {
-        return false;
-      }
-      *value = ApplyIntAction(steps[1].action, left, right);
-      break;
-    }
-    default:
-      return RunIntSteps<true>(compiled, value);
-  }
-  CommitInteger(*value, last);
-  return true;
-}
 
 bool RunCompiled(const CompiledExpression& compiled, bool int_arith) {
   if (int_arith) {
