@@ -52,7 +52,7 @@ Outcome Evaluate(const uint8_t* expr, uint32_t length, bool int_arith, bool comp
   o.last = vm::LastVariableRecord();
   o.failed = vm::LastEvaluationFailed();
   vm::expr::EnableCompiledForms(true);
-  vm::ResetErrorReporting();
+  fuzz::ForgetReports();
   vm::Exec().quit = false;
   return o;
 }
@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       vm::SetReferenceOnly(false);
       break;
   }
-  vm::ResetErrorReporting();
+  fuzz::ForgetReports();
   vm::Exec().quit = false;
   CheckCompiledForms(expr, length);
   return 0;

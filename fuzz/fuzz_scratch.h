@@ -10,14 +10,25 @@
 #include <system_error>
 
 #include "platform/headless/headless_platform.h"
+#include "script/vm/error_report.h"
 
 namespace corvane::fuzz {
 
-// Installs a quiet headless backend once per process, so that reports print nothing.
-inline void InstallQuietHeadless() {
+// Installs a quiet headless backend once per process, so that reports print nothing. It keeps
+// every dialog it was asked to show: targets that report errors clear them after each input, or
+// a long run would grow without bound.
+inline platform::HeadlessPlatform& InstallQuietHeadless() {
   static platform::HeadlessPlatform platform(platform::HeadlessPlatform::Settings{.quiet = true});
   static const bool installed = (platform::Install(&platform), true);
   (void)installed;
+  return platform;
+}
+
+// Forgets the reports of the last input: the error reporter shows the next error again, and the
+// dialogs kept so far are dropped.
+inline void ForgetReports() {
+  vm::ResetErrorReporting();
+  InstallQuietHeadless().ClearDialogs();
 }
 
 inline const std::string& ScratchFolder(const char* target) {

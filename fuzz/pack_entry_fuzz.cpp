@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               static_cast<std::streamsize>(pack.size()));
   }
   resource::ResetPacks();
-  vm::ResetErrorReporting();
+  fuzz::ForgetReports();
   resource::SetGameFolder(folder);
   if (resource::LoadPackIndex() != 0) __builtin_trap();  // the index itself is well formed
   resource::FileRequest request;

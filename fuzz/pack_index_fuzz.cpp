@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   resource::ResetPacks();
-  vm::ResetErrorReporting();
+  fuzz::ForgetReports();
   resource::SetGameFolder(folder);
   if (resource::LoadPackIndex() == 0) {
     for (const auto& name : names) {
