@@ -47,7 +47,7 @@ bool Decode(const uint8_t* expr, uint32_t length, MixedStep* steps, int* step_co
     pos += 3 + size;
     MixedStep in{};
     in.int_arith = depth > 0;
-    expr::BinaryPair binary;
+    expr::BinaryPair binary{};
     switch (opcode) {
       case 'B':
       case 'W':
@@ -122,7 +122,6 @@ bool Decode(const uint8_t* expr, uint32_t length, MixedStep* steps, int* step_co
         --top;
         in.code = MixedCode::kBinary;
         in.kind = opcode;
-        in.binary = binary;
         break;
     }
     steps[count++] = in;

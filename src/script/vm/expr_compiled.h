@@ -44,15 +44,15 @@ enum class MixedCode : uint8_t {
 struct MixedStep {
   MixedCode code;
   bool int_arith;  // inside an index list: integer arithmetic whatever the mode
-  uint8_t kind;    // reference kind; kBinary: the operator's opcode
+  uint8_t kind;    // reference kind; kBinary: the operator's opcode (see NumericBinary)
   uint8_t count;   // kClose: number of indices
   int32_t number;  // variable
   union {
     int64_t integer;
     double real;
-    expr::BinaryPair binary;
   };
 };
+static_assert(sizeof(MixedStep) == 16, "a script holds one per compiled token");
 
 // --- Integer steps: operands fused into their operators
 // -------------------------------------------
@@ -99,6 +99,7 @@ struct IntStep {
   int32_t number;
   int64_t value;
 };
+static_assert(sizeof(IntStep) == 16, "a script holds one per compiled operator or operand");
 
 // --- One expression ------------------------------------------------------------------------------
 

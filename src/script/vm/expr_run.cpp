@@ -228,14 +228,17 @@ bool RunMixedSteps(const CompiledExpression& c) {
           reals[top - 1] = -reals[top - 1];
         }
         break;
-      case MixedCode::kBinary:
+      case MixedCode::kBinary: {
+        BinaryPair binary{};
+        NumericBinary(in.kind, &binary);  // the compiler kept only numeric operators
         --top;
         if (int_arith) {
-          ints[top - 1] = in.binary.integer(ints[top - 1], ints[top]);
+          ints[top - 1] = binary.integer(ints[top - 1], ints[top]);
         } else {
-          reals[top - 1] = in.binary.real(reals[top - 1], reals[top]);
+          reals[top - 1] = binary.real(reals[top - 1], reals[top]);
         }
         break;
+      }
     }
   }
   // Element 0 of a real-arithmetic evaluation is always a real (index lists are closed).
