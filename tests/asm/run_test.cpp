@@ -10,23 +10,13 @@
 #include "script/vm/error_report.h"
 #include "script/vm/variables.h"
 #include "support/assemble.h"
+#include "support/game_run_fixture.h"
 
 namespace corvane::assembler::test {
 namespace {
 
-class AssembledRun : public ::testing::Test {
+class AssembledRun : public corvane::testing::GameRunTest {
  protected:
-  void SetUp() override {
-    script::ResetScriptFiles();
-    script::ResetBuildWords();
-    vm::ResetErrorReporting();
-    platform_.settings().quiet = true;
-  }
-  void TearDown() override {
-    script::ResetScriptFiles();
-    vm::ResetErrorReporting();
-  }
-
   // Assembles (a source text or folder) and runs it headless for at most `frames` frames.
   void Run(const std::string& name, const std::string& source, int64_t frames = 100) {
     const std::string dir = testing::FreshGameDir("asm_" + name);
@@ -45,8 +35,6 @@ class AssembledRun : public ::testing::Test {
     options.max_frames = frames;
     core::RunProgram(platform_, options);
   }
-
-  platform::HeadlessPlatform platform_;
 };
 
 // Each program leaves its answer in `out` (variable 1000).

@@ -8,23 +8,13 @@
 #include "script/files/script_files.h"
 #include "script/vm/error_report.h"
 #include "support/assemble.h"
+#include "support/game_run_fixture.h"
 
 namespace corvane::core {
 namespace {
 
-class GameRun : public ::testing::Test {
+class GameRun : public corvane::testing::GameRunTest {
  protected:
-  void SetUp() override {
-    script::ResetScriptFiles();
-    script::ResetBuildWords();
-    vm::ResetErrorReporting();
-    platform_.settings().quiet = true;
-  }
-  void TearDown() override {
-    script::ResetScriptFiles();
-    vm::ResetErrorReporting();
-  }
-
   RunResult Run(const std::string& name, const std::string& script, int64_t frames) {
     const std::string dir = testing::FreshGameDir(name);
     std::string error;
@@ -37,8 +27,6 @@ class GameRun : public ::testing::Test {
     options.max_frames = frames;
     return RunProgram(platform_, options);
   }
-
-  platform::HeadlessPlatform platform_;
 };
 
 // Waits a frame at a time, for ever.
