@@ -37,9 +37,9 @@ void WriteText(const std::string& target, const std::string& name, const std::st
 
 std::vector<CommandDef> CatalogDefinitions() {
   std::vector<CommandDef> defs;
-  for (const CommandSpec& spec : CommandCatalog()) {
-    CommandDef def{spec.name};
-    for (const ArgumentSpec& a : spec.args)
+  for (const CommandEntry& item : CommandCatalog()) {
+    CommandDef def{item.name};
+    for (const ArgumentEntry& a : item.args)
       def.args.push_back({a.name, a.value_kind, a.check_code});
     defs.push_back(def);
   }
@@ -54,8 +54,8 @@ void CommandDefinitions() {
 }
 
 void SmallFiles() {
-  WriteWithCut("configuration", "640x480", ConfigurationFile(ConfigSpec{}));
-  ConfigSpec desktop;
+  WriteWithCut("configuration", "640x480", ConfigurationFile(ConfigDraft{}));
+  ConfigDraft desktop;
   desktop.width = desktop.height = 0;
   desktop.title = "";
   desktop.developer_mode = 1;
@@ -72,10 +72,10 @@ void SmallFiles() {
 
   WriteWithCut(
       "declarations", "all_types",
-      DeclarationFile({DeclSpec{1, 0, 1000, 1, {}, 5}, DeclSpec{2, 1, 1001, 2, {2, 3}, 0, 1.5},
-                       DeclSpec{3, 0, 1002, 3, {4}, 0, 0, TextLiteral("text")}}));
+      DeclarationFile({DeclDraft{1, 0, 1000, 1, {}, 5}, DeclDraft{2, 1, 1001, 2, {2, 3}, 0, 1.5},
+                       DeclDraft{3, 0, 1002, 3, {4}, 0, 0, TextLiteral("text")}}));
 
-  std::vector<LabelSpec> labels;
+  std::vector<LabelDraft> labels;
   for (int i = 0; i < 20; ++i) labels.push_back({"L" + std::to_string(i), i, uint16_t(i % 2)});
   labels.push_back({"SYSTEM_START", 0, 0});
   WriteWithCut("labels", "twenty_one", LabelFile(labels));
@@ -89,14 +89,14 @@ void SmallFiles() {
 // Scripts are written unscrambled: the fuzz target loads them with a zero key.
 void Scripts() {
   const ScrambleKey zero = {};
-  RecordSpec cond{0, 1, 0, IntLiteral(1)};
-  RecordSpec next{1, 0, 0, {}, true, 0};
-  RecordSpec end{2, 0, 0, {}, true, 4};
-  RecordSpec label{0, 3, 0, TextLiteral("start")};
-  RecordSpec variable_label{0, 3, 0, Concat(TextLiteral("st"), VariableToken(1000))};
-  RecordSpec count{0, 1, 0, IntLiteral(3)};
-  RecordSpec loop_end{1, 0, 0, {}, true, 7};
-  RecordSpec message{0, 0, 0, {}, true, 0x00010002};
+  RecordDraft cond{0, 1, 0, IntLiteral(1)};
+  RecordDraft next{1, 0, 0, {}, true, 0};
+  RecordDraft end{2, 0, 0, {}, true, 4};
+  RecordDraft label{0, 3, 0, TextLiteral("start")};
+  RecordDraft variable_label{0, 3, 0, Concat(TextLiteral("st"), VariableToken(1000))};
+  RecordDraft count{0, 1, 0, IntLiteral(3)};
+  RecordDraft loop_end{1, 0, 0, {}, true, 7};
+  RecordDraft message{0, 0, 0, {}, true, 0x00010002};
   WriteWithCut("script_program", "control_flow",
                ScriptFile({{44, {cond, next, end}, 0, 1},
                            {42, {label}, 0, 2},

@@ -127,12 +127,12 @@ TEST(CommandCatalog, NamesMatchTheCommandTable) {
 
 TEST(CommandCatalog, ArgumentsAreWellFormed) {
   const std::regex keyword("[A-Z][A-Z0-9_]*");
-  for (const CommandSpec& command : CommandCatalog()) {
+  for (const CommandEntry& command : CommandCatalog()) {
     SCOPED_TRACE(command.name);
     EXPECT_LE(command.args.size(), 100u);  // the argument access knows ids 0..99
     std::set<std::string> names;
     for (size_t id = 0; id < command.args.size(); ++id) {
-      const ArgumentSpec& arg = command.args[id];
+      const ArgumentEntry& arg = command.args[id];
       SCOPED_TRACE(arg.name);
       EXPECT_EQ(arg.id, id);
       EXPECT_TRUE(std::regex_match(arg.name, keyword));
@@ -150,7 +150,7 @@ TEST(CommandCatalog, ArgumentsAreWellFormed) {
 
 TEST(CommandCatalog, CommandNamesAreUnique) {
   std::set<std::string> names;
-  for (const CommandSpec& command : CommandCatalog()) {
+  for (const CommandEntry& command : CommandCatalog()) {
     if (command.name[0] != '\0') {
       EXPECT_TRUE(names.insert(command.name).second) << command.name;
     }
@@ -187,7 +187,7 @@ TEST(CommandCatalog, SpotChecks) {
   for (const ExpectedArg& c : cases) {
     SCOPED_TRACE(std::string(catalog[c.command].name) + " " + c.name);
     ASSERT_LT(static_cast<size_t>(c.id), catalog[c.command].args.size());
-    const ArgumentSpec& arg = catalog[c.command].args[c.id];
+    const ArgumentEntry& arg = catalog[c.command].args[c.id];
     EXPECT_STREQ(arg.name, c.name);
     EXPECT_EQ(arg.value_kind, c.kind);
     EXPECT_EQ(arg.check_code, c.check);

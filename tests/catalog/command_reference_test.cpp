@@ -25,9 +25,9 @@ const char* KindName(uint8_t kind) {
   }
 }
 
-std::string RenderArguments(const CommandSpec& command) {
+std::string RenderArguments(const CommandEntry& command) {
   std::string out;
-  for (const ArgumentSpec& arg : command.args) {
+  for (const ArgumentEntry& arg : command.args) {
     if (IsUnusedArgument(arg)) continue;
     if (!out.empty()) out += "<br>";
     out += std::to_string(arg.id) + " `" + arg.name + "` " + KindName(arg.value_kind);
@@ -53,7 +53,7 @@ std::string RenderReference() {
          "assembler fills in). Ids missing from a list are reserved (keyword `UNUSED<id>`).\n"
          "Keywords match in either case. Command numbers without a name are unbound.\n\n"
          "| # | command | arguments |\n|---|---|---|\n";
-  for (const CommandSpec& command : CommandCatalog()) {
+  for (const CommandEntry& command : CommandCatalog()) {
     if (command.name[0] == '\0') {
       out << "| " << command.number << " | — | unbound |\n";
       continue;

@@ -59,7 +59,7 @@ std::string ConversionSignature(const std::string& text) {
 
 TEST(ErrorTextCatalog, HasEveryIdWithTheArgumentsItsCallersPass) {
   std::map<int32_t, std::string> catalog;
-  for (const ErrorTextSpec& e : ErrorTextCatalog()) {
+  for (const ErrorTextEntry& e : ErrorTextCatalog()) {
     EXPECT_TRUE(catalog.emplace(e.id, e.text).second) << "duplicate id " << e.id;
     EXPECT_NE(std::string(e.text), "") << e.id;
   }
@@ -81,7 +81,7 @@ TEST(ErrorTextCatalog, RejectsUnsafeConversions) {
 
 TEST(ErrorTextCatalog, QuotedSystemTextsAreExact) {
   std::map<int32_t, std::string> catalog;
-  for (const ErrorTextSpec& e : ErrorTextCatalog()) catalog.emplace(e.id, e.text);
+  for (const ErrorTextEntry& e : ErrorTextCatalog()) catalog.emplace(e.id, e.text);
   EXPECT_EQ(catalog[100010], "メモリ不足です。");
   EXPECT_EQ(catalog[104060], "[%s]ファイルが\n存在しません。");
   EXPECT_EQ(catalog[104100],
@@ -94,7 +94,7 @@ TEST(ErrorTextCatalog, AgreesWithTheBuiltInTexts) {
   vm::SetErrorTexts({});
   const std::string fallback = vm::ErrorTextFor(-1);
   int builtin = 0;
-  for (const ErrorTextSpec& e : ErrorTextCatalog()) {
+  for (const ErrorTextEntry& e : ErrorTextCatalog()) {
     const std::string engine = vm::ErrorTextFor(e.id);
     if (engine == fallback) continue;
     ++builtin;

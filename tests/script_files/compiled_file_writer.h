@@ -98,14 +98,14 @@ inline std::vector<uint8_t> CommandDefinitionFile(const std::vector<CommandDef>&
 }
 
 // --- qvcfg.qbn -----------------------------------------------------------------------------
-struct ConfigSpec {
+struct ConfigDraft {
   int32_t width = 640, height = 480;
   int32_t game_thread = 0;
   uint8_t developer_mode = 0;
   uint8_t loose_first_development = 0, loose_first_packed = 0;
   std::string title = "Demo";
 };
-inline std::vector<uint8_t> ConfigurationFile(const ConfigSpec& c) {
+inline std::vector<uint8_t> ConfigurationFile(const ConfigDraft& c) {
   Bytes b;
   b.Zero(16).I32(c.width).I32(c.height).I32(1);
   for (int i = 0; i < 8; ++i) b.U8(uint8_t(i + 1));
@@ -149,7 +149,7 @@ inline std::vector<uint8_t> ScriptListFile(const std::vector<ScriptEntry>& entri
 }
 
 // --- qvv.qbn -------------------------------------------------------------------------------
-struct DeclSpec {
+struct DeclDraft {
   uint8_t scope = 1;
   uint16_t script = 0;
   uint16_t variable = 1000;
@@ -160,7 +160,7 @@ struct DeclSpec {
   std::vector<uint8_t> text_expression = {};
   uint8_t var_class = 0;
 };
-inline std::vector<uint8_t> DeclarationFile(const std::vector<DeclSpec>& decls) {
+inline std::vector<uint8_t> DeclarationFile(const std::vector<DeclDraft>& decls) {
   Bytes b;
   b.Zero(8).U16(uint16_t(decls.size()));
   for (const auto& d : decls) {
@@ -175,7 +175,7 @@ inline std::vector<uint8_t> DeclarationFile(const std::vector<DeclSpec>& decls) 
 }
 
 // --- qvl.qbn -------------------------------------------------------------------------------
-struct LabelSpec {
+struct LabelDraft {
   std::string name;
   int32_t instruction = 0;
   uint16_t script = 0;
@@ -186,7 +186,7 @@ inline uint32_t LabelHash(std::string_view name) {
 }
 
 // Labels in the given order with the given bucket table (tests of the search itself).
-inline std::vector<uint8_t> RawLabelFile(const std::vector<LabelSpec>& labels,
+inline std::vector<uint8_t> RawLabelFile(const std::vector<LabelDraft>& labels,
                                          const std::array<int32_t, 256>& buckets) {
   Bytes b;
   b.Zero(8).I32(int32_t(labels.size()));
@@ -200,8 +200,8 @@ inline std::vector<uint8_t> RawLabelFile(const std::vector<LabelSpec>& labels,
 
 // Labels ordered by the top byte of their hash with the matching bucket table, as the compiler
 // writes them.
-inline std::vector<uint8_t> LabelFile(std::vector<LabelSpec> labels) {
-  std::stable_sort(labels.begin(), labels.end(), [](const LabelSpec& a, const LabelSpec& b) {
+inline std::vector<uint8_t> LabelFile(std::vector<LabelDraft> labels) {
+  std::stable_sort(labels.begin(), labels.end(), [](const LabelDraft& a, const LabelDraft& b) {
     return (LabelHash(a.name) >> 24) < (LabelHash(b.name) >> 24);
   });
   std::array<int32_t, 256> buckets = {};
@@ -218,7 +218,7 @@ inline std::vector<uint8_t> LabelFile(std::vector<LabelSpec> labels) {
 }
 
 // --- qvtNNNNN.qbn --------------------------------------------------------------------------
-struct RecordSpec {
+struct RecordDraft {
   uint8_t arg_id = 0;
   uint8_t selector = 1;
   uint8_t op = 0;
@@ -228,14 +228,14 @@ struct RecordSpec {
   bool computed = false;
   uint32_t computed_length = 0;
 };
-struct InstructionSpec {
+struct InstructionDraft {
   uint8_t command = 0;
-  std::vector<RecordSpec> records = {};
+  std::vector<RecordDraft> records = {};
   uint16_t descriptor = 0;
   int32_t line = 1;
 };
 
-inline std::vector<uint8_t> ScriptFile(const std::vector<InstructionSpec>& program,
+inline std::vector<uint8_t> ScriptFile(const std::vector<InstructionDraft>& program,
                                        const ScrambleKey& key) {
   Bytes instructions, records, expressions, lines;
   uint32_t expression_size = 0;

@@ -58,7 +58,7 @@ TEST_F(PackedGame, StartsFromThePackAndReportsItWhenItCannotBeOpened) {
   ScrambleKey key = ScrambleKeyFor("dunmarsh");
   std::vector<CommandDef> defs(121, CommandDef{"C", {{"A", 0, 0}}});
   fs::path source = root_ / "source" / "qvbin";
-  WriteFile(source / "qvcfg.qbn", ConfigurationFile(ConfigSpec{}));
+  WriteFile(source / "qvcfg.qbn", ConfigurationFile(ConfigDraft{}));
   WriteFile(source / "qve.qbn", ErrorTextFile({}));
   WriteFile(source / "qvc.qbn", CommandDefinitionFile(defs));
   WriteFile(source / "qvt.qbn", VersionFile(555, 1000));

@@ -34,16 +34,17 @@ struct GameFiles {
 
   GameFiles() {
     ScrambleKey key = ScrambleKeyFor(title_word);
-    RecordSpec label{0, 3, 0, TextLiteral("sub")};
+    RecordDraft label{0, 3, 0, TextLiteral("sub")};
     files = {
-        {"qvbin\\qvcfg.qbn", ConfigurationFile(ConfigSpec{})},
+        {"qvbin\\qvcfg.qbn", ConfigurationFile(ConfigDraft{})},
         {"qvbin\\qve.qbn", ErrorTextFile({{105000, "version mismatch"}})},
         {"qvbin\\qvc.qbn", CommandDefinitionFile(Definitions())},
         {"qvbin\\qvt.qbn", VersionFile(555, 1010, 99)},
         {"qvbin\\qvt_list.qbn", ScriptListFile({{0, "main.qvs", 5}, {1, "sub.qvs", 6}})},
-        {"qvbin\\qvv.qbn", DeclarationFile({DeclSpec{1, 0, 1000, 1, {}, 5},
-                                            DeclSpec{2, 1, 1001, 3, {}, 0, 0, TextLiteral("local")},
-                                            DeclSpec{3, 0, 1002, 2, {2}, 0, 1.5}})},
+        {"qvbin\\qvv.qbn",
+         DeclarationFile({DeclDraft{1, 0, 1000, 1, {}, 5},
+                          DeclDraft{2, 1, 1001, 3, {}, 0, 0, TextLiteral("local")},
+                          DeclDraft{3, 0, 1002, 2, {2}, 0, 1.5}})},
         {"qvbin\\qvl.qbn", LabelFile({{"SYSTEM_START", 0, 0}, {"sub", 1, 1, 0, 0}})},
         {"qvbin\\qvt00000.qbn", ScriptFile({{0, {}}, {42, {label}}}, key)},
         {"qvbin\\qvt00001.qbn", ScriptFile({{0, {}}, {0, {}}}, key)},
@@ -170,12 +171,12 @@ TEST_F(ScriptFilesLoad, FormatChecksReportTheirIds) {
     int32_t error;
   } cases[] = {
       {"title too long", "qvbin\\qvcfg.qbn",
-       ConfigurationFile(ConfigSpec{640, 480, 0, 0, 0, 0, std::string(129, 't')}), 901000},
-      {"screen too small", "qvbin\\qvcfg.qbn", ConfigurationFile(ConfigSpec{100, 480}), 901020},
+       ConfigurationFile(ConfigDraft{640, 480, 0, 0, 0, 0, std::string(129, 't')}), 901000},
+      {"screen too small", "qvbin\\qvcfg.qbn", ConfigurationFile(ConfigDraft{100, 480}), 901020},
       {"version", "qvbin\\qvt.qbn", VersionFile(556, 1010), 105000},
       {"script number", "qvbin\\qvt_list.qbn", ScriptListFile({{0, "a"}, {3, "b"}}), 901030},
       {"declared variable outside the table", "qvbin\\qvv.qbn",
-       DeclarationFile({DeclSpec{1, 0, 1011, 1}}), 900070},
+       DeclarationFile({DeclDraft{1, 0, 1011, 1}}), 900070},
       {"no SYSTEM_START", "qvbin\\qvl.qbn", LabelFile({{"other", 0, 0}}), 108180},
       {"malformed labels", "qvbin\\qvl.qbn", LabelFile({{"SYSTEM_START", 0, 9}}), 104070},
       {"malformed script", "qvbin\\qvt00000.qbn",
@@ -194,7 +195,7 @@ TEST_F(ScriptFilesLoad, FormatChecksReportTheirIds) {
 
 TEST_F(ScriptFilesLoad, LocalDeclarationOutsideTheTableFailsTheScriptLoad) {
   GameFiles game;
-  game["qvbin\\qvv.qbn"] = DeclarationFile({DeclSpec{2, 1, 2000, 1}});
+  game["qvbin\\qvv.qbn"] = DeclarationFile({DeclDraft{2, 1, 2000, 1}});
   ASSERT_EQ(Load(game), 0);
   EXPECT_FALSE(LoadScript(1));
   EXPECT_EQ(vm::FirstError().id, 900070);
@@ -202,7 +203,7 @@ TEST_F(ScriptFilesLoad, LocalDeclarationOutsideTheTableFailsTheScriptLoad) {
 
 TEST_F(ScriptFilesLoad, AnErrorWhileResolvingLabelsFailsTheLoad) {
   GameFiles game;
-  RecordSpec bad_label{0, 3, 0, Token('?', {})};  // an opcode the evaluator does not know
+  RecordDraft bad_label{0, 3, 0, Token('?', {})};  // an opcode the evaluator does not know
   game["qvbin\\qvt00001.qbn"] = ScriptFile({{42, {bad_label}}}, ScrambleKeyFor("dunmarsh"));
   ASSERT_EQ(Load(game), 0);
   EXPECT_FALSE(LoadScript(1));
@@ -213,7 +214,7 @@ TEST_F(ScriptFilesLoad, TheTitleWordKeysTheScripts) {
   GameFiles game;
   game.title_word = "another title";
   ScrambleKey key = ScrambleKeyFor(game.title_word);
-  RecordSpec label{0, 3, 0, TextLiteral("sub")};
+  RecordDraft label{0, 3, 0, TextLiteral("sub")};
   game["qvbin\\qvt00000.qbn"] = ScriptFile({{0, {}}, {42, {label}}}, key);
 
   // Read with the default word, the first command byte comes out as 0x80 (the keys differ by

@@ -68,20 +68,20 @@ class ScriptProgramTest : public ::testing::Test {
   }
   void TearDown() override { ResetCommandDefinitions(); }
 
-  FileCheck Parse(const std::vector<InstructionSpec>& program, ScriptProgram* p) {
+  FileCheck Parse(const std::vector<InstructionDraft>& program, ScriptProgram* p) {
     return ParseScriptProgram(ScriptFile(program, kKey123), kKey123, p);
   }
 };
 
-RecordSpec Expr(uint8_t id, std::vector<uint8_t> expr, uint8_t selector = 1) {
-  RecordSpec r;
+RecordDraft Expr(uint8_t id, std::vector<uint8_t> expr, uint8_t selector = 1) {
+  RecordDraft r;
   r.arg_id = id;
   r.selector = selector;
   r.expr = std::move(expr);
   return r;
 }
-RecordSpec Target(uint8_t id, uint32_t target) {
-  RecordSpec r;
+RecordDraft Target(uint8_t id, uint32_t target) {
+  RecordDraft r;
   r.arg_id = id;
   r.selector = 0;
   r.computed = true;
@@ -90,7 +90,7 @@ RecordSpec Target(uint8_t id, uint32_t target) {
 }
 
 TEST_F(ScriptProgramTest, BindsHandlersAndIndexesRecords) {
-  std::vector<InstructionSpec> program = {
+  std::vector<InstructionDraft> program = {
       {53, {Expr(0, IntLiteral(5)), Expr(1, TextLiteral("x"), 3)}, 0, 10},
       {0, {}, 0, 11},
       {44, {Expr(0, IntLiteral(1)), Target(1, 0), Target(2, 3)}, 0, 12},
@@ -125,7 +125,7 @@ TEST_F(ScriptProgramTest, BindsHandlersAndIndexesRecords) {
 TEST_F(ScriptProgramTest, ComputedValuesAreExemptOnlyWhereTheyBelong) {
   struct Case {
     const char* what;
-    InstructionSpec instruction;
+    InstructionDraft instruction;
     bool accepted;
   } cases[] = {
       {"IF targets", {44, {Expr(0, IntLiteral(1)), Target(1, 900), Target(2, 901)}}, true},
@@ -149,7 +149,7 @@ TEST_F(ScriptProgramTest, ComputedValuesAreExemptOnlyWhereTheyBelong) {
 }
 
 TEST_F(ScriptProgramTest, RejectsMalformedFiles) {
-  const std::vector<InstructionSpec> program = {
+  const std::vector<InstructionDraft> program = {
       {53, {Expr(0, IntLiteral(5)), Expr(1, TextLiteral("ab"), 3)}},
       {0, {}},
   };
@@ -230,7 +230,7 @@ int32_t FakeFindLabel(std::string_view name) {
 }
 
 TEST_F(ScriptProgramTest, ResolvesConstantGotoAndGosubLabels) {
-  std::vector<InstructionSpec> program = {
+  std::vector<InstructionDraft> program = {
       {42, {Expr(0, TextLiteral("start"), 3)}},
       {42, {Expr(0, TextLiteral("missing"), 3)}},
       {42, {Expr(0, Concat(TextLiteral("st"), VariableToken(1000)), 3)}},

@@ -31,14 +31,14 @@ FileCheck ParseConfig(const std::vector<uint8_t>& data, GameConfig* config) {
 }
 
 TEST(Configuration, CopiesValuesAndDerivesSizes) {
-  ConfigSpec spec;
-  spec.width = 800;
-  spec.height = 600;
-  spec.developer_mode = 1;
-  spec.loose_first_packed = 1;
-  spec.title = "Title";
+  ConfigDraft item;
+  item.width = 800;
+  item.height = 600;
+  item.developer_mode = 1;
+  item.loose_first_packed = 1;
+  item.title = "Title";
   GameConfig c;
-  ASSERT_TRUE(ParseConfig(ConfigurationFile(spec), &c).ok());
+  ASSERT_TRUE(ParseConfig(ConfigurationFile(item), &c).ok());
   EXPECT_EQ(c.screen_width, 800);
   EXPECT_EQ(c.screen_height, 600);
   EXPECT_EQ(c.texture_width, 1024);
@@ -57,11 +57,11 @@ TEST(Configuration, CopiesValuesAndDerivesSizes) {
 }
 
 TEST(Configuration, ZeroSizeIsTheDesktopAndEmptyTitleASpace) {
-  ConfigSpec spec;
-  spec.width = spec.height = 0;
-  spec.title = "";
+  ConfigDraft item;
+  item.width = item.height = 0;
+  item.title = "";
   GameConfig c;
-  ASSERT_TRUE(ParseConfig(ConfigurationFile(spec), &c).ok());
+  ASSERT_TRUE(ParseConfig(ConfigurationFile(item), &c).ok());
   EXPECT_EQ(c.screen_width, 1920);
   EXPECT_EQ(c.screen_height, 1080);
   EXPECT_EQ(c.texture_width, 2048);
@@ -90,19 +90,19 @@ TEST(Configuration, ChecksInOrder) {
       {800, 600, 2, 200, 901000},
   };
   for (const auto& c : cases) {
-    ConfigSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.game_thread = c.game_thread;
-    spec.title = std::string(c.title_length, 'x');
+    ConfigDraft item;
+    item.width = c.width;
+    item.height = c.height;
+    item.game_thread = c.game_thread;
+    item.title = std::string(c.title_length, 'x');
     GameConfig config;
-    EXPECT_EQ(ParseConfig(ConfigurationFile(spec), &config).error_id, c.error)
+    EXPECT_EQ(ParseConfig(ConfigurationFile(item), &config).error_id, c.error)
         << c.width << "x" << c.height << " thread " << c.game_thread << " title " << c.title_length;
   }
 }
 
 TEST(Configuration, RejectsTruncatedFiles) {
-  std::vector<uint8_t> good = ConfigurationFile(ConfigSpec{});
+  std::vector<uint8_t> good = ConfigurationFile(ConfigDraft{});
   for (size_t size : {size_t(0), size_t(40), size_t(77), good.size() - 1}) {
     GameConfig c;
     FileCheck check = ParseConfig(Cut(good, size), &c);
@@ -224,9 +224,9 @@ TEST(ScriptListFile, RejectsMalformedFiles) {
 // --- Declarations -----------------------------------------------------------------------------
 
 TEST(DeclarationFile, ReadsEveryTypeAndDimensions) {
-  DeclSpec integer{1, 0, 1000, 1, {}, -5};
-  DeclSpec real{2, 3, 1001, 2, {2, 3}, 0, 2.5};
-  DeclSpec text{3, 0, 1002, 3, {4}, 0, 0, TextLiteral("hi"), 7};
+  DeclDraft integer{1, 0, 1000, 1, {}, -5};
+  DeclDraft real{2, 3, 1001, 2, {2, 3}, 0, 2.5};
+  DeclDraft text{3, 0, 1002, 3, {4}, 0, 0, TextLiteral("hi"), 7};
   auto data = DeclarationFile({integer, real, text});
   std::vector<Declaration> decls;
   ASSERT_TRUE(ParseDeclarations(data.data(), data.size(), &decls).ok());
@@ -244,11 +244,11 @@ TEST(DeclarationFile, ReadsEveryTypeAndDimensions) {
 }
 
 TEST(DeclarationFile, RejectsMalformedFiles) {
-  DeclSpec array{1, 0, 1000, 1, {2, 3}, 9};
+  DeclDraft array{1, 0, 1000, 1, {2, 3}, 9};
   std::vector<uint8_t> good = DeclarationFile({array});
   std::vector<uint8_t> many_dims = good, bad_type = good,
-                       long_text =
-                           DeclarationFile({DeclSpec{1, 0, 1000, 3, {}, 0, 0, TextLiteral("abc")}});
+                       long_text = DeclarationFile(
+                           {DeclDraft{1, 0, 1000, 3, {}, 0, 0, TextLiteral("abc")}});
   std::vector<uint8_t> count_past = DeclarationFile({array, array});
   StoreU16(count_past.data() + 8, 3);
   many_dims[10 + 7] = 9;
@@ -286,10 +286,10 @@ LabelTable ParseLabelTable(const std::vector<uint8_t>& data, int32_t scripts = -
 }
 
 TEST(Labels, FindsEveryLabelOfACompilerOrderedTable) {
-  std::vector<LabelSpec> specs;
-  for (int i = 0; i < 300; ++i) specs.push_back({"L" + std::to_string(i), i * 2, uint16_t(i % 3)});
-  LabelTable table = ParseLabelTable(LabelFile(specs));
-  for (const auto& s : specs) {
+  std::vector<LabelDraft> items;
+  for (int i = 0; i < 300; ++i) items.push_back({"L" + std::to_string(i), i * 2, uint16_t(i % 3)});
+  LabelTable table = ParseLabelTable(LabelFile(items));
+  for (const auto& s : items) {
     int32_t index = FindLabelIn(table, s.name);
     ASSERT_GE(index, 0) << s.name;
     EXPECT_EQ(table.labels[size_t(index)].name, s.name);
@@ -314,7 +314,7 @@ TEST(Labels, KnownHashAndRecordFields) {
 
 TEST(Labels, BucketSearchScansForwardFromItsStart) {
   // Three labels in file order; the bucket of each label's top byte is set by hand.
-  std::vector<LabelSpec> labels = {{"alpha"}, {"beta"}, {"gamma"}};
+  std::vector<LabelDraft> labels = {{"alpha"}, {"beta"}, {"gamma"}};
   auto bucket = [](const std::string& name) { return LabelHash(name) >> 24; };
   ASSERT_NE(bucket("gamma"), 0u);
 

@@ -10,10 +10,10 @@ namespace corvane::testing {
 
 inline script::CommandDefinitionSet CatalogDefinitions() {
   script::CommandDefinitionSet set;
-  for (const script::CommandSpec& spec : script::CommandCatalog()) {
+  for (const script::CommandEntry& item : script::CommandCatalog()) {
     script::CommandDefinition def;
-    def.name = spec.name ? spec.name : "";
-    for (const script::ArgumentSpec& a : spec.args) {
+    def.name = item.name ? item.name : "";
+    for (const script::ArgumentEntry& a : item.args) {
       def.arg_names.push_back(a.name);
       def.value_kinds.push_back(a.value_kind);
       def.check_codes.push_back(a.check_code);

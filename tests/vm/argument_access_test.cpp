@@ -56,7 +56,7 @@ class ArgumentAccess : public VmTest {
   }
 
   // Runs one instruction per argument list through the fetch probe.
-  void Run(const std::vector<std::vector<ArgSpec>>& instructions, CommandHandler probe = Fetch) {
+  void Run(const std::vector<std::vector<ArgDraft>>& instructions, CommandHandler probe = Fetch) {
     ProgramBuilder b;
     for (const auto& args : instructions) b.Add({kCommand, args, 0, probe});
     b.Add(YieldProbe(0));
@@ -82,9 +82,9 @@ TEST_F(ArgumentAccess, AbsentArgumentsReadAsDefaults) {
 }
 
 TEST_F(ArgumentAccess, KindsOperatorsAndTheLaterOfTwoRecords) {
-  ArgSpec colour = Num(0, 0x123456);
+  ArgDraft colour = Num(0, 0x123456);
   colour.op = 3;  // "*=" is delivered, not applied
-  ArgSpec later = Num(2, 5);
+  ArgDraft later = Num(2, 5);
   later.selector = 2;
   Run({{Num(0, 1), Str(1, "テキスト"), later, colour, Num(6, 77)}});
   ASSERT_EQ(Seen::runs.size(), 1u);
@@ -108,7 +108,7 @@ TEST_F(ArgumentAccess, KindsOperatorsAndTheLaterOfTwoRecords) {
 
 TEST_F(ArgumentAccess, RangeChecksReportTheirErrorsWithTheirArguments) {
   struct Case {
-    ArgSpec arg;
+    ArgDraft arg;
     ErrorId error;
     const char* text;
   };
@@ -147,7 +147,7 @@ TEST_F(ArgumentAccess, AFailingCheckStopsBeforeTheRemainingRecords) {
 }
 
 TEST_F(ArgumentAccess, CallVariantEvaluatesTextsWithIntegerArithmetic) {
-  ArgSpec sum = {1, IntExpr(1) + IntExpr(2) + OpExpr('+') + OpExpr('s'), 4, 0, -1};
+  ArgDraft sum = {1, IntExpr(1) + IntExpr(2) + OpExpr('+') + OpExpr('s'), 4, 0, -1};
   Run({{sum}}, Fetch);
   std::string plain = Text(1);
   Run({{sum}}, FetchForCall);
@@ -179,8 +179,8 @@ TEST_F(ArgumentAccess, OutputVariablesNameTheVariableTheExpressionRead) {
   ASSERT_TRUE(AllocateVariableTable(1010));
   int32_t dims[] = {4};
   ASSERT_TRUE(DeclareVariable(1003, VarType::kInteger, dims, 1, InitialValue{}));
-  ArgSpec element = {0, Token('V', "\0\xEB\x03", 3) + IntExpr(2) + OpExpr(')'), 1, 0, -1};
-  ArgSpec whole = {4, Token('v', "\0\xEB\x03", 3), 1, 0, -1};
+  ArgDraft element = {0, Token('V', "\0\xEB\x03", 3) + IntExpr(2) + OpExpr(')'), 1, 0, -1};
+  ArgDraft whole = {4, Token('v', "\0\xEB\x03", 3), 1, 0, -1};
   Run({{element, whole}});
   EXPECT_FALSE(AnyErrorReported()) << FirstError().text;
   OutputVariableRef e = OutputVariable(Given(0));

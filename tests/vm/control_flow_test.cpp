@@ -11,13 +11,13 @@ using ControlFlow = VmTest;
 
 using namespace flow;  // the command numbers
 
-InstructionSpec If(int64_t condition, uint32_t next, uint32_t end) {
+InstructionDraft If(int64_t condition, uint32_t next, uint32_t end) {
   return {kIf, {Num(0, condition), Raw(1, next), Raw(2, end)}};
 }
-InstructionSpec Loop(int64_t count, uint32_t end) {
+InstructionDraft Loop(int64_t count, uint32_t end) {
   return {kLoop, {Num(0, count), Raw(1, end)}};
 }
-InstructionSpec Counted(int command, int64_t n) {
+InstructionDraft Counted(int command, int64_t n) {
   return {command, {Num(0, n)}};
 }
 
@@ -29,7 +29,7 @@ uint16_t Counts(int i, int r, int s) {
 TEST_F(ControlFlow, UnmatchedConstructsAndDepthLimitsStopTheRun) {
   struct Case {
     const char* what;
-    std::vector<InstructionSpec> program;
+    std::vector<InstructionDraft> program;
     bool system_task;
     ErrorId error;
     const char* text;  // expected error text ("" to skip)
@@ -140,7 +140,7 @@ TEST_F(ControlFlow, UnmatchedConstructsAndDepthLimitsStopTheRun) {
     TearDown();
     SetUp();
     ProgramBuilder b;
-    for (const InstructionSpec& i : c.program) b.Add(i);
+    for (const InstructionDraft& i : c.program) b.Add(i);
     b.Add(YieldProbe(99));
     AddScript(1, b);
     AddLabel("again", 1, 0);
@@ -198,7 +198,7 @@ TEST_F(ControlFlow, GosubPassesParametersAndReturnGivesResults) {
     AddLabel("unused", 2, 0);  // index 0 would read as unresolved
     int32_t sub = AddLabel("sub", 2, 1);
     ProgramBuilder main;
-    ArgSpec label = Str(0, "sub");
+    ArgDraft label = Str(0, "sub");
     label.selector = 0;  // the loader clears bytes 2..3 of every GOSUB label record
     main.Add(
         {kGosub, {label, Num(1, 10), Num(3, 30), Real(18, 2.5), Str(33, "abc")}, Counts(3, 2, 1)});
@@ -251,7 +251,7 @@ TEST_F(ControlFlow, GosubPassesParametersAndReturnGivesResults) {
 TEST_F(ControlFlow, GotoByResolvedAndRunTimeLabels) {
   struct Case {
     const char* what;
-    ArgSpec label;
+    ArgDraft label;
     int call_depth;  // GOTO issued inside a call of this depth
     ErrorId error;
     int block_depth, loop_depth;

@@ -56,29 +56,29 @@ inline std::string VarExpr(uint16_t number) {
   return Token('H', operand, 3);
 }
 
-struct ArgSpec {
+struct ArgDraft {
   uint8_t id = 0;
   std::string expr;      // token bytes
   uint8_t selector = 1;  // 1 int, 2 real, 3 text (int arithmetic), 4 text (real arithmetic)
   uint8_t op = 0;
   int64_t raw_length = -1;  // >= 0: the length field carries this value and there is no expression
 };
-inline ArgSpec Num(uint8_t id, int64_t v) {
+inline ArgDraft Num(uint8_t id, int64_t v) {
   return {id, IntExpr(v), 1, 0, -1};
 }
-inline ArgSpec Str(uint8_t id, const std::string& text) {
+inline ArgDraft Str(uint8_t id, const std::string& text) {
   return {id, TextExpr(text), 3, 0, -1};
 }
-inline ArgSpec Real(uint8_t id, double v) {
+inline ArgDraft Real(uint8_t id, double v) {
   return {id, RealExpr(v), 2, 0, -1};
 }
-inline ArgSpec Raw(uint8_t id, uint32_t length_field) {
+inline ArgDraft Raw(uint8_t id, uint32_t length_field) {
   return {id, "", 0, 0, length_field};
 }
 
-struct InstructionSpec {
+struct InstructionDraft {
   int command = 0;
-  std::vector<ArgSpec> args;
+  std::vector<ArgDraft> args;
   uint16_t descriptor = 0;
   CommandHandler handler = nullptr;  // overrides the command table (probes)
 };
@@ -86,19 +86,19 @@ struct InstructionSpec {
 // Builds one program; Finish() lays the records and expressions out like a loaded file.
 class ProgramBuilder {
  public:
-  int Add(InstructionSpec spec) {
-    specs_.push_back(std::move(spec));
-    return int(specs_.size()) - 1;
+  int Add(InstructionDraft item) {
+    items_.push_back(std::move(item));
+    return int(items_.size()) - 1;
   }
-  int Next() const { return int(specs_.size()); }
-  InstructionSpec& At(int pc) { return specs_[size_t(pc)]; }
+  int Next() const { return int(items_.size()); }
+  InstructionDraft& At(int pc) { return items_[size_t(pc)]; }
 
   std::unique_ptr<script::ScriptProgram> Finish() const {
     auto p = std::make_unique<script::ScriptProgram>();
-    size_t n = specs_.size();
+    size_t n = items_.size();
     size_t record_count = 0;
     std::string expressions;
-    for (const auto& s : specs_) record_count += s.args.size();
+    for (const auto& s : items_) record_count += s.args.size();
     records_.assign(record_count, script::ArgRecord{});
     p->arg_record_store.resize(n);
     p->gate_handlers.assign(n, PauseGateHandler);
@@ -108,13 +108,13 @@ class ProgramBuilder {
     lines_.resize(n);
     size_t r = 0;
     for (size_t i = 0; i < n; ++i) {
-      const InstructionSpec& s = specs_[i];
+      const InstructionDraft& s = items_[i];
       p->arg_record_store[i] = records_.data() + r;
       p->command_handlers[i] = s.handler ? s.handler : CommandTable()[s.command];
       p->descriptor_store[i] = s.descriptor;
       p->arg_count_store[i] = uint8_t(s.args.size());
       lines_[i] = int32_t(i + 1);
-      for (const ArgSpec& a : s.args) {
+      for (const ArgDraft& a : s.args) {
         script::ArgRecord& rec = records_[r++];
         rec.arg_id = a.id;
         rec.selector = a.selector;
@@ -146,7 +146,7 @@ class ProgramBuilder {
   }
 
  private:
-  std::vector<InstructionSpec> specs_;
+  std::vector<InstructionDraft> items_;
   mutable std::vector<script::ArgRecord> records_;
   mutable std::vector<int32_t> lines_;
 };
@@ -224,13 +224,13 @@ inline int8_t RestartHandler() {
   Exec().running_task->pc = 0;
   return 0;
 }
-inline InstructionSpec Restart() {
+inline InstructionDraft Restart() {
   return {0, {}, 0, RestartHandler};
 }
-inline InstructionSpec Probe(uint32_t tag) {
+inline InstructionDraft Probe(uint32_t tag) {
   return {0, {Raw(0, tag)}, 0, ProbeHandler};
 }
-inline InstructionSpec YieldProbe(uint32_t tag) {
+inline InstructionDraft YieldProbe(uint32_t tag) {
   return {0, {Raw(0, tag)}, 0, YieldingProbeHandler};
 }
 
@@ -246,7 +246,7 @@ class VmTest : public ::testing::Test {
     SetDeveloperBreakOut(false);
     ResetCommandErrorSwitches();
     std::vector<std::pair<ErrorId, std::string>> texts;
-    for (const script::ErrorTextSpec& t : script::ErrorTextCatalog()) {
+    for (const script::ErrorTextEntry& t : script::ErrorTextCatalog()) {
       texts.emplace_back(t.id, Sjis(t.text));
     }
     SetErrorTexts(std::move(texts));

@@ -56,14 +56,14 @@ bool Assembler::EmitLet(const Expr& target, uint8_t op, const Expr& value, std::
   return true;
 }
 
-const script::ArgumentSpec* Assembler::FindArgument(int command, const std::string& upper) {
+const script::ArgumentEntry* Assembler::FindArgument(int command, const std::string& upper) {
   for (const auto& a : script::CommandCatalog()[size_t(command)].args) {
     if (a.name && *a.name && Upper(a.name) == upper) return &a;
   }
   return nullptr;
 }
 
-const script::ArgumentSpec* Assembler::ArgumentById(int command, int id) {
+const script::ArgumentEntry* Assembler::ArgumentById(int command, int id) {
   for (const auto& a : script::CommandCatalog()[size_t(command)].args) {
     if (a.id == id && a.name && *a.name) return &a;
   }
@@ -71,11 +71,11 @@ const script::ArgumentSpec* Assembler::ArgumentById(int command, int id) {
 }
 
 bool Assembler::Command(int command, const std::vector<Token>& t, std::string* error) {
-  const auto& spec = script::CommandCatalog()[size_t(command)];
+  const auto& item = script::CommandCatalog()[size_t(command)];
   if (command == kMessageEnd) return MessageEnd(t, error);
   if (command == kIf || command == kElseIf || command == kLoop || command == kIfEnd ||
       command == kLoopEnd) {
-    *error = std::string(spec.name) + " is written in its structured form";
+    *error = std::string(item.name) + " is written in its structured form";
     return false;
   }
   std::vector<GivenArgument> given;
@@ -89,9 +89,9 @@ bool Assembler::Command(int command, const std::vector<Token>& t, std::string* e
       continue;
     }
     if (t[pos].kind == TokenKind::kIdentifier && AssignmentCode(t[pos + 1]) >= 0) {
-      const script::ArgumentSpec* arg = FindArgument(command, Upper(t[pos].text));
+      const script::ArgumentEntry* arg = FindArgument(command, Upper(t[pos].text));
       if (!arg) {
-        *error = std::string(spec.name) + " has no argument " + t[pos].text;
+        *error = std::string(item.name) + " has no argument " + t[pos].text;
         return false;
       }
       int op = AssignmentCode(t[pos + 1]);
@@ -114,12 +114,12 @@ bool Assembler::Command(int command, const std::vector<Token>& t, std::string* e
       id = RoutedId(*e, 0, &next_int, &next_real, &next_str);
     }
     if (id < 0) {
-      *error = std::string("too many ") + ValueTypeName(e->type) + " values for " + spec.name;
+      *error = std::string("too many ") + ValueTypeName(e->type) + " values for " + item.name;
       return false;
     }
     if (!ArgumentById(command, id)) {
       *error =
-          std::string(spec.name) + " takes no argument at position " + std::to_string(positional);
+          std::string(item.name) + " takes no argument at position " + std::to_string(positional);
       return false;
     }
     given.push_back({id, 0, std::move(e)});
@@ -135,7 +135,7 @@ int Assembler::RoutedId(const Expr& e, int first, int* ints, int* reals, int* st
 }
 
 bool Assembler::EmitCommand(int command, std::vector<GivenArgument>& given, std::string* error) {
-  const auto& spec = script::CommandCatalog()[size_t(command)];
+  const auto& item = script::CommandCatalog()[size_t(command)];
   bool positional_records =
       command == kLet || command == kDimInt || command == kDimReal || command == kDimStr;
   if (positional_records) {
@@ -143,7 +143,7 @@ bool Assembler::EmitCommand(int command, std::vector<GivenArgument>& given, std:
     std::stable_sort(given.begin(), given.end(),
                      [](const GivenArgument& a, const GivenArgument& b) { return a.id < b.id; });
     if (given.size() != 2 || given[0].id != 0 || given[1].id != 1) {
-      *error = std::string(spec.name) + " needs VAR and VALUE";
+      *error = std::string(item.name) + " needs VAR and VALUE";
       return false;
     }
     if (command == kLet)
@@ -152,7 +152,7 @@ bool Assembler::EmitCommand(int command, std::vector<GivenArgument>& given, std:
   }
   std::vector<RecordOut> records;
   for (GivenArgument& g : given) {
-    const script::ArgumentSpec* arg = ArgumentById(command, g.id);
+    const script::ArgumentEntry* arg = ArgumentById(command, g.id);
     RecordOut r;
     if (!ArgumentRecord(command, *arg, g, &r, error)) return false;
     records.push_back(r);
@@ -178,11 +178,11 @@ uint16_t Assembler::CountDescriptor(int command, const std::vector<GivenArgument
   return PackCountDescriptor(counts[0], counts[1], counts[2]);
 }
 
-bool Assembler::ArgumentRecord(int command, const script::ArgumentSpec& arg, const GivenArgument& g,
-                               RecordOut* out, std::string* error) {
-  const auto& spec = script::CommandCatalog()[size_t(command)];
+bool Assembler::ArgumentRecord(int command, const script::ArgumentEntry& arg,
+                               const GivenArgument& g, RecordOut* out, std::string* error) {
+  const auto& item = script::CommandCatalog()[size_t(command)];
   const Expr& e = *g.expr;
-  std::string shown = std::string(spec.name) + " " + arg.name;
+  std::string shown = std::string(item.name) + " " + arg.name;
   bool is_text = e.type == ValueType::kString;
   NoteLabelUse(command, arg.id, e);
   if (command == kMessageLiteral && arg.id == 0) return LiteralRecord(e, out, error);

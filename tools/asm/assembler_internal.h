@@ -297,9 +297,9 @@ class Assembler {
     std::unique_ptr<Expr> expr;
   };
 
-  static const script::ArgumentSpec* FindArgument(int command, const std::string& upper);
+  static const script::ArgumentEntry* FindArgument(int command, const std::string& upper);
   // Only arguments with a keyword: the catalogue's unnamed placeholders take no values.
-  static const script::ArgumentSpec* ArgumentById(int command, int id);
+  static const script::ArgumentEntry* ArgumentById(int command, int id);
 
   bool Command(int command, const std::vector<Token>& t, std::string* error);
 
@@ -310,7 +310,7 @@ class Assembler {
 
   static uint16_t CountDescriptor(int command, const std::vector<GivenArgument>& given);
 
-  bool ArgumentRecord(int command, const script::ArgumentSpec& arg, const GivenArgument& g,
+  bool ArgumentRecord(int command, const script::ArgumentEntry& arg, const GivenArgument& g,
                       RecordOut* out, std::string* error);
 
   // MESSAGELITERAL stores its text itself (not a token) where the expression would be.

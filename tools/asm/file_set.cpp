@@ -101,14 +101,14 @@ std::vector<uint8_t> CommandDefinitionFile() {
   w.Zeros(4);
   for (const auto& c : commands) {
     // Definition k describes argument id k: lay the arguments out by id, gaps as placeholders.
-    std::vector<const script::ArgumentSpec*> by_id;
+    std::vector<const script::ArgumentEntry*> by_id;
     for (const auto& a : c.args) {
       if (a.id >= by_id.size()) by_id.resize(a.id + 1, nullptr);
       by_id[a.id] = &a;
     }
     w.CString(Cp932(c.name));
     w.U8(uint8_t(by_id.size()));
-    for (const script::ArgumentSpec* a : by_id) {
+    for (const script::ArgumentEntry* a : by_id) {
       w.CString(a ? Cp932(a->name) : std::string());
       w.U8(a ? a->value_kind : 3);
       w.U8(a ? a->check_code : 0);

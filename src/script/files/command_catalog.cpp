@@ -33,7 +33,7 @@ std::vector<Arg> Join(std::initializer_list<std::vector<Arg>> parts) {
 void Define(Table& table, int number, const char* name, std::vector<Arg> args) {
   std::stable_sort(args.begin(), args.end(),
                    [](const Arg& a, const Arg& b) { return a.id < b.id; });
-  CommandSpec& command = table[number];
+  CommandEntry& command = table[number];
   command.number = number;
   command.name = name;
   command.args.clear();
@@ -62,21 +62,21 @@ bool SameKeyword(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool IsUnusedArgument(const ArgumentSpec& arg) {
+bool IsUnusedArgument(const ArgumentEntry& arg) {
   return arg.value_kind == catalog::kNone && std::string_view(arg.name).starts_with("UNUSED");
 }
 
 int FindCommandNumber(std::string_view name) {
   if (name.empty()) return -1;
-  for (const CommandSpec& command : CommandCatalog()) {
+  for (const CommandEntry& command : CommandCatalog()) {
     if (SameKeyword(command.name, name)) return command.number;
   }
   return -1;
 }
 
-const ArgumentSpec* FindArgument(int number, std::string_view keyword) {
+const ArgumentEntry* FindArgument(int number, std::string_view keyword) {
   if (number < 0 || number >= static_cast<int>(CommandCatalog().size())) return nullptr;
-  for (const ArgumentSpec& arg : CommandCatalog()[static_cast<size_t>(number)].args) {
+  for (const ArgumentEntry& arg : CommandCatalog()[static_cast<size_t>(number)].args) {
     if (!IsUnusedArgument(arg) && SameKeyword(arg.name, keyword)) return &arg;
   }
   return nullptr;
@@ -117,10 +117,10 @@ const char* CheckCodeRange(uint8_t check_code) {
   return check_code < 29 ? kRanges[check_code] : "";
 }
 
-const std::array<CommandSpec, 121>& CommandCatalog() {
+const std::array<CommandEntry, 121>& CommandCatalog() {
   static const catalog::Table table = [] {
     catalog::Table t;
-    for (int n = 0; n < 121; ++n) t[n] = CommandSpec{n, "", {}};
+    for (int n = 0; n < 121; ++n) t[n] = CommandEntry{n, "", {}};
     catalog::DefineVmCommands(t);
     catalog::DefineMediaCommands(t);
     catalog::DefineSystemCommands(t);

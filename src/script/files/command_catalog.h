@@ -10,36 +10,36 @@
 
 namespace corvane::script {
 
-struct ArgumentSpec {
+struct ArgumentEntry {
   const char* name;    // the keyword authors write
   uint8_t id;          // argument id within the command
   uint8_t value_kind;  // 0 numeric, 1 string, 2 deferred, 3 nothing fetched
   uint8_t check_code;  // 0..28
 };
 
-struct CommandSpec {
-  int number;                      // 0..120
-  const char* name;                // "" for an unbound slot
-  std::vector<ArgumentSpec> args;  // in id order, ids 0..n-1
+struct CommandEntry {
+  int number;                       // 0..120
+  const char* name;                 // "" for an unbound slot
+  std::vector<ArgumentEntry> args;  // in id order, ids 0..n-1
 };
 
 // Indexed by command number.
-const std::array<CommandSpec, 121>& CommandCatalog();
+const std::array<CommandEntry, 121>& CommandCatalog();
 
 // An id no handler reads, defined only so that ids stay positions (keyword UNUSED<id>).
-bool IsUnusedArgument(const ArgumentSpec& arg);
+bool IsUnusedArgument(const ArgumentEntry& arg);
 // The number of the command with this name (ASCII letters in either case), or -1.
 int FindCommandNumber(std::string_view name);
 // The argument of command `number` whose keyword is `keyword` (either case), or nullptr.
-const ArgumentSpec* FindArgument(int number, std::string_view keyword);
+const ArgumentEntry* FindArgument(int number, std::string_view keyword);
 // The values a check code accepts, for people: "0..256", "colour or -1"; "" for code 0.
 const char* CheckCodeRange(uint8_t check_code);
 
-struct ErrorTextSpec {
+struct ErrorTextEntry {
   int32_t id;
   const char* text;  // UTF-8, printf-style with the arguments the error passes
 };
-const std::vector<ErrorTextSpec>& ErrorTextCatalog();
+const std::vector<ErrorTextEntry>& ErrorTextCatalog();
 
 const std::array<const char*, 37>& ErrnoTextCatalog();  // UTF-8
 const std::array<uint8_t, 256>& NamedKeyTableCatalog();

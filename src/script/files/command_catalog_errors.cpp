@@ -7,8 +7,8 @@
 
 namespace corvane::script {
 
-const std::vector<ErrorTextSpec>& ErrorTextCatalog() {
-  static const std::vector<ErrorTextSpec> texts = {
+const std::vector<ErrorTextEntry>& ErrorTextCatalog() {
+  static const std::vector<ErrorTextEntry> texts = {
       // General.
       {100000,
        "This program uses the following open-source libraries:\n\n"

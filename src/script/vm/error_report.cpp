@@ -37,9 +37,9 @@ constexpr ErrorId kBuiltinTextIds[] = {
 const std::map<ErrorId, std::string>& BuiltinTexts() {
   static const std::map<ErrorId, std::string> texts = [] {
     std::map<ErrorId, std::string> t;
-    for (const script::ErrorTextSpec& spec : script::ErrorTextCatalog()) {
+    for (const script::ErrorTextEntry& item : script::ErrorTextCatalog()) {
       for (ErrorId id : kBuiltinTextIds) {
-        if (spec.id == id) t[id] = Sjis(spec.text);
+        if (item.id == id) t[id] = Sjis(item.text);
       }
     }
     return t;
