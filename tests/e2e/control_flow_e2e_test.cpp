@@ -197,13 +197,7 @@ ticks += 1
 }
 
 TEST(ControlFlowScripts, ErrorsStopTheRunWithTheirIdsAndPosition) {
-  struct Case {
-    const char* what;
-    const char* body;
-    int error;
-    const char* text_part;
-  };
-  const Case cases[] = {
+  const ErrorCase cases[] = {
       {"unknown label at run time", "name = \"no\" + \"where\"\nGOTO name\n", 108180, "nowhere"},
       {"RETURN in the system task", "RETURN\n", 101300, "RETURN"},
       {"LOOPBREAK beyond the open loops", "LOOP 2\n  LOOPBREAK COUNT=3\nLOOPEND\n", 101300,
@@ -217,12 +211,10 @@ TEST(ControlFlowScripts, ErrorsStopTheRunWithTheirIdsAndPosition) {
       {"checks come before a missing subsystem", "CG NAME=\"a\", OPACITY=300\n", 101000, "OPACITY"},
       {"a command whose subsystem is missing", "SOUND NAME=\"a\"\n", 900090, "SOUND"},
   };
-  for (const Case& c : cases) {
+  for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.what);
     GameRun run = RunGame(std::string("global str name\n*SYSTEM_START\n") + c.body + "EXIT\n");
-    ASSERT_TRUE(run.assembled) << run.assembler_error;
-    EXPECT_EQ(run.ErrorId(), c.error) << run.ErrorText();
-    EXPECT_NE(run.ErrorText().find(c.text_part), std::string::npos) << run.ErrorText();
+    ExpectStoppedWith(run, c);
     if (c.error != 900090) {
       EXPECT_NE(run.ErrorText().find("main.qvs"), std::string::npos) << run.ErrorText();
     }

@@ -73,6 +73,21 @@ inline GameRun RunGameFolder(const std::string& dir, int64_t max_frames = 600) {
   return run;
 }
 
+// A script that must stop with an error: the id, and a part of the text that must show.
+struct ErrorCase {
+  const char* what;
+  const char* body;
+  int error;
+  const char* text_part;
+};
+
+// The run assembled and stopped with the case's error, whose text holds the expected part.
+inline void ExpectStoppedWith(const GameRun& run, const ErrorCase& c) {
+  ASSERT_TRUE(run.assembled) << run.assembler_error;
+  EXPECT_EQ(run.ErrorId(), c.error) << run.ErrorText();
+  EXPECT_NE(run.ErrorText().find(c.text_part), std::string::npos) << run.ErrorText();
+}
+
 // A fresh, empty game folder named after the running test.
 inline std::string FreshGameDirForThisTest() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

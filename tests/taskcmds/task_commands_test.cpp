@@ -178,13 +178,7 @@ EXIT
 }
 
 TEST(TaskCommandScripts, ErrorsStopTheRun) {
-  struct Case {
-    const char* what;
-    const char* body;
-    int error;
-    const char* text_part;
-  };
-  const Case cases[] = {
+  const e2e::ErrorCase cases[] = {
       {"the system task ending itself", "TASKEND\n", 101420, "TASKEND"},
       {"the system task ended by name", "TASKEND NAME=\"SYSTEM\"\n", 101420, "TASKEND"},
       {"ending a missing task", "TASKEND NAME=\"ghost\"\n", 101400, "ghost"},
@@ -194,13 +188,11 @@ TEST(TaskCommandScripts, ErrorsStopTheRun) {
       {"an unknown start label", "TASKSTART NAME=\"t\" LABEL=where\n", 108180, "nowhere"},
       {"a task in a missing group", "TASKSTART NAME=\"g/t\" LABEL=*idle\n", 100230, ""},
   };
-  for (const Case& c : cases) {
+  for (const e2e::ErrorCase& c : cases) {
     SCOPED_TRACE(c.what);
     GameRun run = RunMain(std::string("global str where = \"nowhere\"\n*SYSTEM_START\n") + c.body +
                           "EXIT\n*idle\nWAIT 1\n");
-    ASSERT_TRUE(run.assembled) << run.assembler_error;
-    EXPECT_EQ(run.ErrorId(), c.error) << run.ErrorText();
-    EXPECT_NE(run.ErrorText().find(c.text_part), std::string::npos) << run.ErrorText();
+    e2e::ExpectStoppedWith(run, c);
   }
 }
 
