@@ -123,8 +123,7 @@ int Fetch(int command, bool call_variant) {
   int count = task->arg_counts[pc];
   const script::ArgRecord* records = task->arg_records[pc];
   const uint8_t* expressions = task->expression_data;
-  const CompiledExpression* compiled =
-      task->compiled_records != nullptr ? task->compiled_records[pc] : nullptr;
+  const CompiledExpression* compiled = CompiledRecordsOf(task, pc);
   for (int p = 1; p <= count; ++p) {
     const script::ArgRecord& record = records[p - 1];
     ArgumentSlot& slot = s.slots[p];

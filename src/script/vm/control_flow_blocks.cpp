@@ -9,10 +9,16 @@ namespace corvane::vm {
 using namespace flow;
 
 namespace {
-constexpr ErrorId kLoopEndWithoutLoop = 108120;
-}
 
-namespace {
+constexpr ErrorId kLoopEndWithoutLoop = 108120;
+
+// Opens the block of the IF at pc (its frame at depth), ending at end.
+void OpenIfBlock(ScriptTask* task, BlockFrame& frame, int depth, int32_t pc, int32_t end) {
+  frame.saved_loop_depth = task->loop_depth;
+  frame.start_pc = pc;
+  frame.end_pc = end;
+  task->block_depth = int8_t(depth + 1);
+}
 
 // IF with any number of records, any selector and any expression.
 [[gnu::noinline]] int8_t GeneralIf() {
@@ -25,11 +31,7 @@ namespace {
   auto target = [&](int k) { return k <= count ? int32_t(records[k - 1].expr_length) : 0; };
   const int32_t next = target(2);
   const int32_t end = target(3);
-  BlockFrame& frame = task->Block(depth);
-  frame.saved_loop_depth = task->loop_depth;
-  frame.start_pc = exec.current_pc;
-  frame.end_pc = end;
-  task->block_depth = int8_t(depth + 1);
+  OpenIfBlock(task, task->Block(depth), depth, exec.current_pc, end);
   int64_t condition = 0;
   if (count >= 1) {
     const script::ArgRecord& record = records[0];
@@ -51,23 +53,20 @@ int8_t CmdIf() {
   ScriptTask* task = exec.running_task;
   const int depth = task->block_depth;
   const int32_t pc = exec.current_pc;
-  if (depth + 1 >= kMaxBlockDepth || task->arg_counts[pc] != 3 ||
-      task->compiled_records == nullptr || !task->block_stack[depth]) {
+  const CompiledExpression* compiled = CompiledRecordsOf(task, pc);
+  if (depth + 1 >= kMaxBlockDepth || task->arg_counts[pc] != 3 || compiled == nullptr ||
+      !task->block_stack[depth]) {
     return GeneralIf();
   }
   const script::ArgRecord* records = task->arg_records[pc];
   int64_t condition = 0;
-  if (records[0].selector == 2 || records[0].selector == 4 ||
-      !expr::QuickIntegerValue(task->compiled_records[pc][0], &condition)) {
+  if (RealArithmeticSelector(records[0].selector) ||
+      !expr::QuickIntegerValue(compiled[0], &condition)) {
     return GeneralIf();
   }
   const int32_t next = int32_t(records[1].expr_length);
   const int32_t end = int32_t(records[2].expr_length);
-  BlockFrame& frame = *task->block_stack[depth];
-  frame.saved_loop_depth = task->loop_depth;
-  frame.start_pc = pc;
-  frame.end_pc = end;
-  task->block_depth = int8_t(depth + 1);
+  OpenIfBlock(task, *task->block_stack[depth], depth, pc, end);
   if (condition == 0) task->pc = next != 0 ? next : end;
   return 0;
 }

@@ -48,10 +48,9 @@ inline const script::ArgRecord* Record(int k) {
 inline const CompiledExpression* CompiledRecord(int k) {
   const ExecutionContext& exec = Exec();
   const ScriptTask* task = exec.running_task;
-  if (task->compiled_records == nullptr || k < 1 || k > task->arg_counts[exec.current_pc]) {
-    return nullptr;
-  }
-  return task->compiled_records[exec.current_pc] + (k - 1);
+  const CompiledExpression* compiled = CompiledRecordsOf(task, exec.current_pc);
+  if (compiled == nullptr || k < 1 || k > task->arg_counts[exec.current_pc]) return nullptr;
+  return compiled + (k - 1);
 }
 
 // The jump target a record carries in its length field (0 when the record is missing).

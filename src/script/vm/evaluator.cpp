@@ -187,10 +187,6 @@ double EvalRealIntArith(const uint8_t* expr, uint32_t length) {
   expr::Evaluate(expr, length, true);
   return static_cast<double>(g_eval.ints[0]);
 }
-double EvalRealRealArith(const uint8_t* expr, uint32_t length) {
-  expr::Evaluate(expr, length, false);
-  return g_eval.reals[0];
-}
 uint32_t EvalTextIntArith(const uint8_t* expr, uint32_t length, char* out, uint32_t capacity) {
   expr::Evaluate(expr, length, true);
   return expr::CopyText(out, capacity);
@@ -200,34 +196,21 @@ uint32_t EvalTextRealArith(const uint8_t* expr, uint32_t length, char* out, uint
   return expr::CopyText(out, capacity);
 }
 
-int64_t EvalIntegerBySelector(int32_t selector, const uint8_t* expr, uint32_t length) {
-  return (selector == 2 || selector == 4) ? EvalIntegerRealArith(expr, length)
-                                          : EvalIntegerIntArith(expr, length);
-}
-double EvalRealBySelector(int32_t selector, const uint8_t* expr, uint32_t length) {
-  return (selector == 2 || selector == 4) ? EvalRealRealArith(expr, length)
-                                          : EvalRealIntArith(expr, length);
-}
-uint32_t EvalTextBySelector(int32_t selector, const uint8_t* expr, uint32_t length, char* out,
-                            uint32_t capacity) {
-  return selector == 4 ? EvalTextRealArith(expr, length, out, capacity)
-                       : EvalTextIntArith(expr, length, out, capacity);
-}
-
 int64_t EvalIntegerBySelector(int32_t selector, const uint8_t* expr, uint32_t length,
                               const CompiledExpression* compiled) {
-  const bool int_arith = !(selector == 2 || selector == 4);
+  const bool int_arith = !RealArithmeticSelector(selector);
   expr::Evaluate(expr, length, int_arith, compiled);
   return int_arith ? g_eval.ints[0] : expr::TruncateToInt64(g_eval.reals[0]);
 }
 double EvalRealBySelector(int32_t selector, const uint8_t* expr, uint32_t length,
                           const CompiledExpression* compiled) {
-  const bool int_arith = !(selector == 2 || selector == 4);
+  const bool int_arith = !RealArithmeticSelector(selector);
   expr::Evaluate(expr, length, int_arith, compiled);
   return int_arith ? static_cast<double>(g_eval.ints[0]) : g_eval.reals[0];
 }
 uint32_t EvalTextBySelector(int32_t selector, const uint8_t* expr, uint32_t length, char* out,
                             uint32_t capacity, const CompiledExpression* compiled) {
+  // Text results use real arithmetic only for selector 4.
   expr::Evaluate(expr, length, selector != 4, compiled);
   return expr::CopyText(out, capacity);
 }

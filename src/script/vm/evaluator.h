@@ -18,35 +18,37 @@ enum class EvalMode : uint8_t {
   kTextRealArith = 4,
 };
 
+// An argument record's expression compiled when its script was loaded (expr_compiled.h). Every
+// entry below takes one, optionally: with nullptr (or an uncompiled form) expressions met for the
+// first time are compiled into a cache keyed by their address.
+struct CompiledExpression;
+
 // Entry points, one per (result type, arithmetic) pair. Every entry reads at most `length` bytes.
 int64_t EvalIntegerIntArith(const uint8_t* expr, uint32_t length);   // mode 1
 int64_t EvalIntegerRealArith(const uint8_t* expr, uint32_t length);  // mode 2, truncated
 double EvalRealIntArith(const uint8_t* expr, uint32_t length);       // mode 1, converted
-double EvalRealRealArith(const uint8_t* expr, uint32_t length);      // mode 2
+double EvalRealRealArith(const uint8_t* expr, uint32_t length,
+                         const CompiledExpression* compiled = nullptr);  // mode 2
 // Text entries: when element 0 is a string, copy it NUL-terminated into out (cut to fit
 // capacity, at least 1) and return its length; otherwise write nothing and return 0.
 uint32_t EvalTextIntArith(const uint8_t* expr, uint32_t length, char* out, uint32_t capacity);
 uint32_t EvalTextRealArith(const uint8_t* expr, uint32_t length, char* out, uint32_t capacity);
 
+// Selectors 2 and 4 ask for real arithmetic; every other value for integer arithmetic.
+inline bool RealArithmeticSelector(int32_t selector) {
+  return selector == 2 || selector == 4;
+}
+
 // The entries chosen by an argument record's selector (1..4; anything else behaves as 1):
 //   integer result: 1 int, 2 real truncated, 3 int, 4 real truncated
 //   real result:    1 int converted, 2 real, 3 int converted, 4 real
 //   text result:    1, 2, 3 integer arithmetic, 4 real arithmetic
-int64_t EvalIntegerBySelector(int32_t selector, const uint8_t* expr, uint32_t length);
-double EvalRealBySelector(int32_t selector, const uint8_t* expr, uint32_t length);
-uint32_t EvalTextBySelector(int32_t selector, const uint8_t* expr, uint32_t length, char* out,
-                            uint32_t capacity);
-
-// The same entries for an argument record's expression, through its compiled form (compiled
-// when its script was loaded; nullptr or an uncompiled form: as above).
-struct CompiledExpression;
 int64_t EvalIntegerBySelector(int32_t selector, const uint8_t* expr, uint32_t length,
-                              const CompiledExpression* compiled);
+                              const CompiledExpression* compiled = nullptr);
 double EvalRealBySelector(int32_t selector, const uint8_t* expr, uint32_t length,
-                          const CompiledExpression* compiled);
+                          const CompiledExpression* compiled = nullptr);
 uint32_t EvalTextBySelector(int32_t selector, const uint8_t* expr, uint32_t length, char* out,
-                            uint32_t capacity, const CompiledExpression* compiled);
-double EvalRealRealArith(const uint8_t* expr, uint32_t length, const CompiledExpression* compiled);
+                            uint32_t capacity, const CompiledExpression* compiled = nullptr);
 
 // True when the last evaluation stopped early (an error was reported, or a load-time table
 // met a variable). Callers normally rely on the quit flag instead.

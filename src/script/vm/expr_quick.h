@@ -14,23 +14,8 @@ namespace corvane::vm::expr {
 
 extern bool g_compiled_forms_enabled;
 
-// Element 0 of a plain variable read in integer arithmetic (a real is truncated toward zero);
-// false when the variable does not exist or holds strings.
-[[gnu::always_inline]] inline bool ReadIntegerVariable(int32_t number, int64_t* value) {
-  const VariableRecord* record = store::VariableAt(number);
-  if (record == nullptr) return false;
-  if (record->type == VarType::kInteger) {
-    *value = record->ints[0];
-    return true;
-  }
-  if (record->type == VarType::kReal) {
-    *value = TruncateToInt64(record->reals[0]);
-    return true;
-  }
-  return false;
-}
-
-// Element `element` of a declared variable in integer arithmetic; false for strings.
+// Element `element` of a declared variable in integer arithmetic (a real is truncated toward
+// zero); false for strings.
 [[gnu::always_inline]] inline bool ElementInteger(const VariableRecord& record, int64_t element,
                                                   int64_t* value) {
   if (record.type == VarType::kInteger) {
@@ -44,10 +29,31 @@ extern bool g_compiled_forms_enabled;
   return false;
 }
 
+// Element 0 of a plain variable read in integer arithmetic; false when the variable does not
+// exist or holds strings.
+[[gnu::always_inline]] inline bool ReadIntegerVariable(int32_t number, int64_t* value) {
+  const VariableRecord* record = store::VariableAt(number);
+  return record != nullptr && ElementInteger(*record, 0, value);
+}
+
 // The element the indices address, or -1 when the token loop must report why there is none.
 inline int64_t ElementOf(const VariableRecord* record, const int64_t* indices, int count) {
   if (record == nullptr || record->type == VarType::kUndeclared) return -1;
   return LinearElementIndex(*record, indices, count);
+}
+
+// The element a kElementByVar or kElementByImm step addresses, with its index; false when the
+// token loop must report why there is none.
+[[gnu::always_inline]] inline bool OneIndexElement(const IntStep& step, VariableRecord** record,
+                                                   int64_t* element, int64_t* index) {
+  *index = step.value;
+  if (step.source == IntSource::kElementByVar &&
+      !ReadIntegerVariable(static_cast<int32_t>(step.value), index)) {
+    return false;
+  }
+  *record = store::VariableAt(step.number);
+  *element = ElementOf(*record, index, 1);
+  return *element >= 0;
 }
 
 [[gnu::always_inline]] inline int64_t ApplyIntAction(IntAction action, int64_t l, int64_t r) {
@@ -95,12 +101,6 @@ inline int64_t ElementOf(const VariableRecord* record, const int64_t* indices, i
   }
   return ReadIntegerVariable(step.number, value);
 }
-[[gnu::always_inline]] inline bool SimpleIntOperand(const IntStep& step, int64_t* value,
-                                                    LastVariable* last) {
-  if (!SimpleIntOperand(step, value)) return false;
-  if (step.source == IntSource::kVariable) *last = LastVariable{step.number, 0, false, 0};
-  return true;
-}
 
 // The general step loop, value only.
 bool RunIntStepsValue(const CompiledExpression& compiled, int64_t* value);
@@ -139,18 +139,14 @@ bool RunIntStepsValue(const CompiledExpression& compiled, int64_t* value);
     return false;
   }
   const IntStep& step = c.steps[0];
-  VariableRecord* target = store::VariableAt(step.number);
+  VariableRecord* target = nullptr;
   if (c.shape == IntShape::kVariable) {
+    target = store::VariableAt(step.number);
     *element = 0;
   } else if (step.action == IntAction::kPush &&
              (step.source == IntSource::kElementByVar || step.source == IntSource::kElementByImm)) {
-    int64_t index = step.value;
-    if (step.source == IntSource::kElementByVar &&
-        !ReadIntegerVariable(static_cast<int32_t>(step.value), &index)) {
-      return false;
-    }
-    *element = ElementOf(target, &index, 1);
-    if (*element < 0) return false;
+    int64_t index = 0;
+    if (!OneIndexElement(step, &target, element, &index)) return false;
   } else {
     return false;
   }

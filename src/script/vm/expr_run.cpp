@@ -93,14 +93,12 @@ bool RunIntSteps(const CompiledExpression& c, int64_t* result) {
       }
       case IntSource::kElementByVar:
       case IntSource::kElementByImm: {
-        int64_t index = step->value;
-        if (step->source == IntSource::kElementByVar &&
-            !ReadIntegerVariable(static_cast<int32_t>(step->value), &index)) {
+        VariableRecord* record = nullptr;
+        int64_t element = 0, index = 0;
+        if (!OneIndexElement(*step, &record, &element, &index) ||
+            !ElementInteger(*record, element, &operand)) {
           return false;
         }
-        const VariableRecord* record = store::VariableAt(step->number);
-        const int64_t element = ElementOf(record, &index, 1);
-        if (element < 0 || !ElementInteger(*record, element, &operand)) return false;
         last = LastVariable{step->number, element, false, 0};
         indices[0] = index;
         index_count = 1;
@@ -249,25 +247,13 @@ bool RunMixedSteps(const CompiledExpression& c) {
 // In integer arithmetic: the shapes without the loop, and the state the token loop leaves.
 bool RunCompiledInteger(const CompiledExpression& compiled, int64_t* value) {
   if (!g_compiled_forms_enabled || compiled.form != CompiledForm::kProgram) return false;
-  const IntStep* steps = compiled.steps;
+  if (compiled.shape == IntShape::kSteps) return RunIntSteps<true>(compiled, value);
+  if (!QuickIntegerValue(compiled, value)) return false;
+  // A shape's last variable is its last plain variable operand.
   LastVariable last;
-  switch (compiled.shape) {
-    case IntShape::kLiteral:
-      *value = steps[0].value;
-      break;
-    case IntShape::kVariable:
-      if (!SimpleIntOperand(steps[0], value, &last)) return false;
-      break;
-    case IntShape::kPair: {
-      int64_t left = 0, right = 0;
-      if (!SimpleIntOperand(steps[0], &left, &last) || !SimpleIntOperand(steps[1], &right, &last)) {
-        return false;
-      }
-      *value = ApplyIntAction(steps[1].action, left, right);
-      break;
-    }
-    default:
-      return RunIntSteps<true>(compiled, value);
+  for (int i = 0; i < compiled.int_count; ++i) {
+    const IntStep& step = compiled.steps[i];
+    if (step.source == IntSource::kVariable) last = LastVariable{step.number, 0, false, 0};
   }
   CommitInteger(*value, last);
   return true;

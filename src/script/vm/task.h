@@ -114,6 +114,12 @@ struct ScriptTask {
   CallFrame& NewCall(int depth);
 };
 
+// The compiled forms of instruction pc's records (one per record), or nullptr when the task's
+// program was built without them.
+inline const CompiledExpression* CompiledRecordsOf(const ScriptTask* task, int32_t pc) {
+  return task->compiled_records != nullptr ? task->compiled_records[pc] : nullptr;
+}
+
 // Where tasks find their programs, labels and script names. The defaults are the loaded script
 // files; tests install in-memory programs.
 struct ScriptSource {

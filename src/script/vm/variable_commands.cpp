@@ -285,7 +285,7 @@ namespace {
 // their errors). Like IF, it leaves the evaluator's state alone (see QuickIntegerValue).
 bool FastIntegerLet(const CompiledExpression& target, const CompiledExpression& value,
                     int32_t value_selector, int32_t op) {
-  if (value_selector == 2 || value_selector == 4) return false;
+  if (RealArithmeticSelector(value_selector)) return false;
   VariableRecord* record = nullptr;
   int64_t element = 0;
   if (!expr::QuickIntegerTarget(target, &record, &element)) return false;
@@ -304,8 +304,7 @@ bool FastIntegerLet(const CompiledExpression& target, const CompiledExpression& 
   const int count = task->arg_counts[exec.current_pc];
   if (count < 1) return 0;
   const script::ArgRecord* records = task->arg_records[exec.current_pc];
-  const CompiledExpression* compiled =
-      task->compiled_records != nullptr ? task->compiled_records[exec.current_pc] : nullptr;
+  const CompiledExpression* compiled = CompiledRecordsOf(task, exec.current_pc);
   auto record = [&](int i) {
     return DeferredExpression{task->expression_data + records[i].expr_offset,
                               records[i].expr_length, records[i].selector,
@@ -336,9 +335,9 @@ int8_t CmdLet() {
   const ScriptTask* task = exec.running_task;
   if (task == nullptr || task->arg_records == nullptr) return 0;
   const int32_t pc = exec.current_pc;
-  if (task->compiled_records != nullptr && task->arg_counts[pc] >= 2) {
+  const CompiledExpression* compiled = CompiledRecordsOf(task, pc);
+  if (compiled != nullptr && task->arg_counts[pc] >= 2) {
     const script::ArgRecord* records = task->arg_records[pc];
-    const CompiledExpression* compiled = task->compiled_records[pc];
     if (FastIntegerLet(compiled[0], compiled[1], records[1].selector, records[0].op)) return 0;
   }
   return GeneralLet();
