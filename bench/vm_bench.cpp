@@ -24,12 +24,12 @@
 
 #include "asm/game_folder.h"
 #include "asm/project.h"
-#include "core/program.h"
+#include "engine/program.h"
 #include "platform/headless/headless_platform.h"
-#include "script/files/build_words.h"
-#include "script/files/script_files.h"
-#include "script/vm/error_report.h"
+#include "runtime/error_report.h"
+#include "script/format/build_words.h"
 #include "script/vm/evaluator.h"
+#include "script/vm/script_files.h"
 #include "script/vm/variables.h"
 
 namespace {
@@ -125,20 +125,20 @@ struct EngineRun {
 EngineRun RunEngine(const Loop& loop, int64_t n) {
   corvane::script::ResetScriptFiles();
   corvane::script::ResetBuildWords();
-  corvane::vm::ResetErrorReporting();
+  corvane::runtime::ResetErrorReporting();
   corvane::platform::HeadlessPlatform platform;
   platform.settings().quiet = true;
-  corvane::core::RunOptions options;
+  corvane::engine::RunOptions options;
   options.game_folder = GameDir(loop, n);
   options.executable_path = "corvane";
   options.arguments = {"corvane", "--headless", options.game_folder};
   options.take_instance_locks = false;
   options.max_frames = 10;
   const double start = ThreadSeconds();
-  corvane::core::RunProgram(platform, options);
+  corvane::engine::RunProgram(platform, options);
   EngineRun run;
   run.seconds = ThreadSeconds() - start;
-  run.ok = !corvane::vm::AnyErrorReported();
+  run.ok = !corvane::runtime::AnyErrorReported();
   run.check = corvane::vm::GetIntegerElement(1001, 0);
   return run;
 }

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "script/files/command_defs.h"
+#include "script/format/command_defs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace corvane::script;

@@ -9,7 +9,8 @@
 
 #include "fuzz_scratch.h"
 #include "platform/headless/headless_platform.h"
-#include "script/vm/error_report.h"
+#include "runtime/error_report.h"
+#include "runtime/run_control.h"
 #include "script/vm/evaluator.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/expr_cache.h"
@@ -53,7 +54,7 @@ Outcome Evaluate(const uint8_t* expr, uint32_t length, bool int_arith, bool comp
   o.failed = vm::LastEvaluationFailed();
   vm::expr::EnableCompiledForms(true);
   fuzz::ForgetReports();
-  vm::Exec().quit = false;
+  runtime::QuitFlag() = false;
   return o;
 }
 
@@ -133,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
   }
   fuzz::ForgetReports();
-  vm::Exec().quit = false;
+  runtime::QuitFlag() = false;
   CheckCompiledForms(expr, length);
   return 0;
 }

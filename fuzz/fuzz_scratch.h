@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "platform/headless/headless_platform.h"
-#include "script/vm/error_report.h"
+#include "runtime/error_report.h"
 
 namespace corvane::fuzz {
 
@@ -27,7 +27,7 @@ inline platform::HeadlessPlatform& InstallQuietHeadless() {
 // Forgets the reports of the last input: the error reporter shows the next error again, and the
 // dialogs kept so far are dropped.
 inline void ForgetReports() {
-  vm::ResetErrorReporting();
+  runtime::ResetErrorReporting();
   InstallQuietHeadless().ClearDialogs();
 }
 

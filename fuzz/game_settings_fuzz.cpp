@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "script/files/build_words.h"
+#include "script/format/build_words.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace corvane::script;

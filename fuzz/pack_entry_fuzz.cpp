@@ -22,7 +22,7 @@
 #include "resource/pack_format.h"
 #include "resource/pack_index.h"
 #include "resource/pack_integrity.h"
-#include "script/vm/error_report.h"
+#include "runtime/error_report.h"
 
 namespace {
 
@@ -79,6 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (resource::FindFile(&request, kName, true) != 2) __builtin_trap();
   int rc = resource::ReadFoundFile(&request, kName);
   if (rc == 0 && !request.data) __builtin_trap();
-  if (rc != 0 && !vm::AnyErrorReported()) __builtin_trap();  // every failure says why
+  if (rc != 0 && !runtime::AnyErrorReported()) __builtin_trap();  // every failure says why
   return 0;
 }

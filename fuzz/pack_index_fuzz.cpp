@@ -16,7 +16,7 @@
 #include "resource/game_files.h"
 #include "resource/pack_format.h"
 #include "resource/pack_index.h"
-#include "script/vm/error_report.h"
+#include "runtime/error_report.h"
 
 namespace {
 

@@ -7,11 +7,12 @@
 
 #include "fuzz_scratch.h"
 #include "platform/headless/headless_platform.h"
-#include "script/files/command_catalog.h"
-#include "script/files/command_defs.h"
-#include "script/files/script_file_formats.h"
+#include "script/format/command_catalog.h"
+#include "script/format/command_defs.h"
+#include "script/format/script_file_formats.h"
 #include "script/vm/evaluator.h"
 #include "script/vm/expr_compiled.h"
+#include "script/vm/script_program.h"
 #include "support/catalog_definitions.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "script/files/command_catalog.h"
+#include "script/format/command_catalog.h"
 #include "script_files/compiled_file_writer.h"
 
 namespace {

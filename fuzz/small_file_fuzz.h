@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "script/files/script_file_formats.h"
+#include "script/format/script_file_formats.h"
 
 namespace corvane::script::fuzz {
 

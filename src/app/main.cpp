@@ -3,14 +3,14 @@
 #include <memory>
 
 #include "app/command_line.h"
-#include "core/program.h"
+#include "engine/program.h"
 #include "platform/encoding.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/process.h"
 #include "platform/sdl/sdl_platform.h"
-#include "script/files/build_words.h"
-#include "script/files/script_files.h"
-#include "script/vm/error_report.h"
+#include "runtime/error_report.h"
+#include "script/format/build_words.h"
+#include "script/vm/script_files.h"
 #include "script/vm/variable_dump.h"
 
 namespace {
@@ -27,16 +27,16 @@ std::unique_ptr<corvane::platform::Platform> OpenBackend(bool headless) {
   return std::make_unique<corvane::platform::HeadlessPlatform>();
 }
 
-int ExitStatus(const corvane::core::RunResult& result) {
+int ExitStatus(const corvane::engine::RunResult& result) {
   switch (result.end) {
-    case corvane::core::RunEnd::kQuietEnd:
+    case corvane::engine::RunEnd::kQuietEnd:
       return corvane::app::kExitNormal;
-    case corvane::core::RunEnd::kStartupFailed:
+    case corvane::engine::RunEnd::kStartupFailed:
       return corvane::app::kExitFatalError;
-    case corvane::core::RunEnd::kNormal:
+    case corvane::engine::RunEnd::kNormal:
       break;
   }
-  if (corvane::vm::AnyErrorReported()) return corvane::app::kExitFatalError;
+  if (corvane::runtime::AnyErrorReported()) return corvane::app::kExitFatalError;
   return result.exit_code;
 }
 
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<corvane::platform::Platform> backend = OpenBackend(command_line.headless);
   const bool headless = std::string(backend->Name()) == "headless";
 
-  corvane::core::RunOptions options;
+  corvane::engine::RunOptions options;
   options.game_folder = command_line.game_folder;
   options.executable_path = corvane::platform::ExecutablePath();
   options.arguments = command_line.arguments;
@@ -67,14 +67,14 @@ int main(int argc, char** argv) {
   options.start_option = command_line.start_option;
   options.take_instance_locks = !headless;
   options.max_frames = command_line.frames;
-  const corvane::core::RunResult result = corvane::core::RunProgram(*backend, options);
+  const corvane::engine::RunResult result = corvane::engine::RunProgram(*backend, options);
   if (!result.note.empty()) std::fprintf(stderr, "corvane: %s\n", result.note.c_str());
-  if (result.end == corvane::core::RunEnd::kNormal) {
+  if (result.end == corvane::engine::RunEnd::kNormal) {
     // One line for the terminal: which game ran, for how long, and how it ended.
     const std::string title = corvane::platform::Cp932ToUtf8Lossy(corvane::script::Config().title);
     std::fprintf(stderr, "corvane: \"%s\" ran %lld frames and %s\n", title.c_str(),
                  static_cast<long long>(result.frames),
-                 corvane::vm::AnyErrorReported() ? "stopped at an error" : "ended normally");
+                 corvane::runtime::AnyErrorReported() ? "stopped at an error" : "ended normally");
   }
 
   int status = ExitStatus(result);

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "core/object_tree.h"
 #include "platform/file_access.h"
 #include "platform/files.h"
 #include "resource/compiler_output.h"
@@ -11,13 +10,14 @@
 #include "resource/game_names.h"
 #include "resource/memory_cache.h"
 #include "resource/pack_index.h"
-#include "script/vm/error_report.h"
+#include "runtime/error_report.h"
+#include "runtime/object_tree.h"
 
 namespace corvane::resource {
 namespace {
 
-constexpr vm::ErrorId kReadFailed = 104010;
-constexpr vm::ErrorId kOutOfMemory = 104030;
+constexpr runtime::ErrorId kReadFailed = 104010;
+constexpr runtime::ErrorId kOutOfMemory = 104030;
 
 LookupSettings& Settings() {
   static LookupSettings settings;
@@ -41,14 +41,14 @@ int ReadLoose(FileRequest* request, std::string_view name) {
   std::string path = FindLooseFile(name);
   platform::RandomAccessFile file;
   if (path.empty() || !file.Open(path)) {
-    vm::ReportSystemError(kReadFailed, true, {name});
+    runtime::ReportSystemError(kReadFailed, true, {name});
     return -3;
   }
   uint64_t size = file.Size();
   std::unique_ptr<uint8_t[]> data;
   if (size <= 0x7FFFFFFF) data.reset(new (std::nothrow) uint8_t[size]);
   if (!data) {
-    vm::ReportSystemError(kOutOfMemory, true, {name});
+    runtime::ReportSystemError(kOutOfMemory, true, {name});
     return -3;
   }
   if (file.ReadAt(0, data.get(), size) != size) return -3;
@@ -60,7 +60,7 @@ int ReadLoose(FileRequest* request, std::string_view name) {
 int CopyOut(FileRequest* request, std::string_view name, const std::vector<uint8_t>& bytes) {
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[bytes.size()]);
   if (!data) {
-    vm::ReportSystemError(kOutOfMemory, true, {name});
+    runtime::ReportSystemError(kOutOfMemory, true, {name});
     return -3;
   }
   if (!bytes.empty()) std::memcpy(data.get(), bytes.data(), bytes.size());

@@ -8,7 +8,7 @@
 #include "resource/file_lookup.h"
 #include "resource/game_names.h"
 #include "resource/pack_index.h"
-#include "script/vm/error_report.h"
+#include "runtime/error_report.h"
 
 namespace corvane::resource {
 namespace {
@@ -156,12 +156,12 @@ bool ReadGameFileOrReport(std::string_view name, std::vector<uint8_t>* out) {
     case ReadOutcome::kOk:
       return true;
     case ReadOutcome::kNotFound:
-      vm::ReportSystemError(104060, true, {name});
+      runtime::ReportSystemError(104060, true, {name});
       return false;
     case ReadOutcome::kUnreadable:
       return false;  // the reader reported why
     case ReadOutcome::kPackNotOpenable:
-      vm::ReportSystemError(901040, true, {LastUnopenablePack()});
+      runtime::ReportSystemError(901040, true, {LastUnopenablePack()});
       return false;
   }
   return false;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "base/diag.h"
 #include "base/murmur_hash.h"
 #include "platform/encoding.h"
 #include "platform/file_access.h"
@@ -19,21 +18,22 @@
 #include "resource/game_names.h"
 #include "resource/pack_format.h"
 #include "resource/pack_integrity.h"
-#include "script/vm/error_report.h"
+#include "runtime/diag.h"
+#include "runtime/error_report.h"
 
 namespace corvane::resource {
 namespace {
 
-constexpr vm::ErrorId kReadFailed = 104010;
-constexpr vm::ErrorId kOutOfMemory = 104030;
-constexpr vm::ErrorId kDamagedEntry = 104100;
-constexpr vm::ErrorId kOldVersion = 104120;
-constexpr vm::ErrorId kTooManyPacks = 104130;
-constexpr vm::ErrorId kTooManyEntries = 104140;
-constexpr vm::ErrorId kDuplicateEntry = 104150;
-constexpr vm::ErrorId kInflateFailed = 106010;
-constexpr vm::ErrorId kInflateBuffer = 900040;
-constexpr vm::ErrorId kPackNotOpenable = 901040;
+constexpr runtime::ErrorId kReadFailed = 104010;
+constexpr runtime::ErrorId kOutOfMemory = 104030;
+constexpr runtime::ErrorId kDamagedEntry = 104100;
+constexpr runtime::ErrorId kOldVersion = 104120;
+constexpr runtime::ErrorId kTooManyPacks = 104130;
+constexpr runtime::ErrorId kTooManyEntries = 104140;
+constexpr runtime::ErrorId kDuplicateEntry = 104150;
+constexpr runtime::ErrorId kInflateFailed = 106010;
+constexpr runtime::ErrorId kInflateBuffer = 900040;
+constexpr runtime::ErrorId kPackNotOpenable = 901040;
 
 // zlib cannot expand data by more than about 1032:1; a larger claimed size marks a damaged entry
 // instead of a huge allocation.
@@ -121,21 +121,21 @@ int RegisterPack(RegisteredPack pack) {
   PackFile file;
   uint8_t header[pack::kHeaderSize];
   if (!file.Open(pack)) {
-    vm::ReportSystemError(kPackNotOpenable, fatal, {pack.name});
+    runtime::ReportSystemError(kPackNotOpenable, fatal, {pack.name});
     return -1;
   }
   pack::PackHeader h;
   if (!file.ReadExact(0, header, sizeof header) || !pack::ParseHeader(header, &h)) return 0;
   if (h.version < pack::kMinimumVersion) {
-    vm::ReportSystemError(kOldVersion, fatal, {pack.name});
+    runtime::ReportSystemError(kOldVersion, fatal, {pack.name});
     return -1;
   }
   if (s.registered_entries + h.entry_count >= kMaxPackEntries) {
-    vm::ReportSystemError(kTooManyEntries, fatal, {kMaxPackEntries});
+    runtime::ReportSystemError(kTooManyEntries, fatal, {kMaxPackEntries});
     return -1;
   }
   if (static_cast<int>(s.packs.size()) + 1 >= kPackTableSlots) {
-    vm::ReportSystemError(kTooManyPacks, fatal, {kPackTableSlots});
+    runtime::ReportSystemError(kTooManyPacks, fatal, {kPackTableSlots});
     return -1;
   }
   s.registered_entries += h.entry_count;
@@ -216,7 +216,7 @@ struct IndexLoader {
     }
     PackFile file;
     if (!file.Open(s.packs[pack_number])) {
-      vm::ReportSystemError(kPackNotOpenable, true, {s.packs[pack_number].name});
+      runtime::ReportSystemError(kPackNotOpenable, true, {s.packs[pack_number].name});
       return -1;
     }
     return ReadStoredName(file, pos, name) ? 0 : -1;
@@ -234,7 +234,7 @@ struct IndexLoader {
       if (EarlierStoredName(other, pack_number, index, &other_name) != 0) return -1;
       if (other_name != stored) continue;
       if (!s.packs[pack_number].is_update) {
-        vm::ReportSystemError(kDuplicateEntry, true, {entry.name});
+        runtime::ReportSystemError(kDuplicateEntry, true, {entry.name});
         return -1;
       }
       uint32_t disabled = s.hashes[other] == 0 ? 1 : 0;
@@ -250,7 +250,7 @@ struct IndexLoader {
     const RegisteredPack& pack = s.packs[pack_number];
     PackFile file;
     if (!file.Open(pack)) {
-      vm::ReportSystemError(kPackNotOpenable, true, {pack.name});
+      runtime::ReportSystemError(kPackNotOpenable, true, {pack.name});
       return -1;
     }
     uint8_t header[pack::kHeaderSize];
@@ -269,7 +269,7 @@ struct IndexLoader {
     auto status = pack::WalkIndex(
         index.data(), index.size(), h.entry_count, [&](const pack::IndexEntry& entry) {
           if (s.hashes.size() >= static_cast<size_t>(kMaxPackEntries)) {
-            vm::ReportSystemError(kTooManyEntries, true, {kMaxPackEntries});
+            runtime::ReportSystemError(kTooManyEntries, true, {kMaxPackEntries});
             result = -1;
             return false;
           }
@@ -316,11 +316,11 @@ int InflateEntry(const PackFile& file, const pack::EntryDescriptor& d, uint8_t* 
                  const RegisteredPack& pack, std::string_view name) {
   std::unique_ptr<uint8_t[]> stored(new (std::nothrow) uint8_t[d.stored_size]);
   if (!stored) {
-    vm::ReportSystemError(kOutOfMemory, true, {name});
+    runtime::ReportSystemError(kOutOfMemory, true, {name});
     return -3;
   }
   if (!file.ReadExact(d.data_position, stored.get(), d.stored_size)) {
-    vm::ReportSystemError(kDamagedEntry, true, {pack.name, name});
+    runtime::ReportSystemError(kDamagedEntry, true, {pack.name, name});
     return -2;
   }
   for (int attempt = 0;; ++attempt) {
@@ -332,18 +332,18 @@ int InflateEntry(const PackFile& file, const pack::EntryDescriptor& d, uint8_t* 
       return 0;
     }
     if (rc == kZlibBufferError) {
-      vm::ReportSystemError(kInflateBuffer, true, {name});
+      runtime::ReportSystemError(kInflateBuffer, true, {name});
       return -2;
     }
     if (rc != kZlibDataError) {
-      vm::ReportSystemError(kInflateFailed, true, {name});
+      runtime::ReportSystemError(kInflateFailed, true, {name});
       return -2;
     }
     if (attempt > 0) break;
     PackRepairSource repair(file, d.data_position + d.stored_size);
     if (CheckAndRepair(repair, stored.get(), d.stored_size, d.checksum, name) < 0) break;
   }
-  vm::ReportSystemError(kDamagedEntry, true, {pack.name, name});
+  runtime::ReportSystemError(kDamagedEntry, true, {pack.name, name});
   return -2;
 }
 
@@ -456,18 +456,18 @@ int ReadPackEntry(FileRequest* request, std::string_view name) {
   const RegisteredPack& pack = s.packs[request->pack_index];
   PackFile file;
   if (!file.Open(pack)) {
-    vm::ReportSystemError(kPackNotOpenable, true, {pack.name});
+    runtime::ReportSystemError(kPackNotOpenable, true, {pack.name});
     return -3;
   }
   uint8_t bytes[pack::kDescriptorSize];
   pack::EntryDescriptor d;
   if (!file.ReadExact(request->entry_descriptor_pos, bytes, sizeof bytes)) {
-    vm::ReportSystemError(kDamagedEntry, true, {pack.name, name});
+    runtime::ReportSystemError(kDamagedEntry, true, {pack.name, name});
     return -2;
   }
   pack::ParseDescriptor(bytes, &d);
   if (d.compression != pack::kStored && d.compression != pack::kZlib) {
-    vm::ReportSystemError(kPackNotOpenable, true, {pack.name});
+    runtime::ReportSystemError(kPackNotOpenable, true, {pack.name});
     return -3;
   }
   // The entry's bytes must lie inside the pack, and a compressed size must be reachable.
@@ -478,22 +478,22 @@ int ReadPackEntry(FileRequest* request, std::string_view name) {
       (d.compression == pack::kStored ||
        uint64_t{d.uncompressed_size} <= uint64_t{d.stored_size} * kMaxInflateRatio + 64);
   if (!sizes_fit) {
-    vm::ReportSystemError(kDamagedEntry, true, {pack.name, name});
+    runtime::ReportSystemError(kDamagedEntry, true, {pack.name, name});
     return -2;
   }
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[d.uncompressed_size]);
   if (!data) {
-    vm::ReportSystemError(kOutOfMemory, true, {name});
+    runtime::ReportSystemError(kOutOfMemory, true, {name});
     return -3;
   }
   if (d.compression == pack::kStored) {
     if (!file.ReadExact(d.data_position, data.get(), d.uncompressed_size)) {
-      vm::ReportSystemError(kReadFailed, true, {name});
+      runtime::ReportSystemError(kReadFailed, true, {name});
       return -3;
     }
     PackRepairSource repair(file, d.data_position + d.uncompressed_size);
     if (CheckAndRepair(repair, data.get(), d.uncompressed_size, d.checksum, name) < 0) {
-      vm::ReportSystemError(kDamagedEntry, true, {pack.name, name});
+      runtime::ReportSystemError(kDamagedEntry, true, {pack.name, name});
       return -2;
     }
   } else {

@@ -4,8 +4,8 @@
 
 #include "base/bytes.h"
 #include "base/crc32.h"
-#include "base/diag.h"
 #include "base/murmur_hash.h"
+#include "runtime/diag.h"
 
 namespace corvane::resource {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "asm/listing.h"
-#include "base/diag.h"
+#include "runtime/diag.h"
 #include "script/vm/evaluator.h"
 
 namespace corvane::assembler {

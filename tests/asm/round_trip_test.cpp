@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "asm_test_support.h"
-#include "base/diag.h"
-#include "script/files/command_catalog.h"
-#include "script/files/command_defs.h"
-#include "script/files/script_file_formats.h"
+#include "runtime/diag.h"
+#include "runtime/error_catalog.h"
+#include "script/format/command_catalog.h"
+#include "script/format/command_defs.h"
+#include "script/format/script_file_formats.h"
+#include "script/vm/script_program.h"
 
 namespace corvane::assembler::test {
 namespace {
@@ -116,7 +118,7 @@ TEST_F(RoundTrip, CommandDefinitionsAndErrorTextsMatchTheCatalogue) {
 
   script::ErrorTextList texts;
   Read("qve.qbn", script::ParseErrorTexts, &texts);
-  const auto& expected = script::ErrorTextCatalog();
+  const auto& expected = runtime::ErrorTextCatalog();
   ASSERT_EQ(texts.size(), expected.size());
   for (size_t i = 0; i < texts.size(); ++i) {
     EXPECT_EQ(texts[i].first, expected[i].id);

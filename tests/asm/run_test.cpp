@@ -3,11 +3,11 @@
 
 #include <fstream>
 
-#include "core/program.h"
+#include "engine/program.h"
 #include "platform/headless/headless_platform.h"
-#include "script/files/build_words.h"
-#include "script/files/script_files.h"
-#include "script/vm/error_report.h"
+#include "runtime/error_report.h"
+#include "script/format/build_words.h"
+#include "script/vm/script_files.h"
 #include "script/vm/variables.h"
 #include "support/assemble.h"
 #include "support/game_run_fixture.h"
@@ -23,17 +23,17 @@ class AssembledRun : public corvane::testing::GameRunTest {
     std::string error;
     ASSERT_TRUE(testing::AssembleProject(source, dir, &error)) << error;
     RunGame(dir, frames);
-    EXPECT_FALSE(vm::AnyErrorReported()) << name;
+    EXPECT_FALSE(runtime::AnyErrorReported()) << name;
   }
 
   void RunGame(const std::string& dir, int64_t frames) {
-    core::RunOptions options;
+    engine::RunOptions options;
     options.game_folder = dir;
     options.executable_path = "corvane";
     options.arguments = {"corvane", "--headless", dir};
     options.take_instance_locks = false;
     options.max_frames = frames;
-    core::RunProgram(platform_, options);
+    engine::RunProgram(platform_, options);
   }
 };
 
@@ -94,7 +94,7 @@ TEST_F(AssembledRun, CallsReachLabelsInOtherScriptsWithTheirLocalVariables) {
       "", dir, &error))
       << error;
   RunGame(dir, 10);
-  EXPECT_FALSE(vm::AnyErrorReported());
+  EXPECT_FALSE(runtime::AnyErrorReported());
   // The local is initialised once, when sub.qvs is first loaded.
   EXPECT_EQ(vm::GetIntegerElement(1000, 0), 41);
 }
@@ -112,7 +112,7 @@ TEST_F(AssembledRun, AnotherTitleWordIsWrittenToTheGameSettingsAndUsedByTheRunti
   EXPECT_EQ(line, "title_word = \"moorland\"");
 
   RunGame(dir, 10);
-  EXPECT_FALSE(vm::AnyErrorReported());
+  EXPECT_FALSE(runtime::AnyErrorReported());
   EXPECT_EQ(vm::GetIntegerElement(1000, 0), 6);
 }
 

@@ -1,4 +1,4 @@
-#include "script/files/command_catalog.h"
+#include "script/format/command_catalog.h"
 
 #include <gtest/gtest.h>
 

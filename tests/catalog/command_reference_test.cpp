@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "script/files/command_catalog.h"
+#include "script/format/command_catalog.h"
 
 namespace corvane::script {
 namespace {

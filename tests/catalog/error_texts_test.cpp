@@ -5,9 +5,10 @@
 #include <set>
 #include <string>
 
-#include "base/diag.h"
-#include "script/files/command_catalog.h"
-#include "script/vm/error_report.h"
+#include "runtime/diag.h"
+#include "runtime/error_catalog.h"
+#include "runtime/error_report.h"
+#include "script/format/command_catalog.h"
 
 namespace corvane::script {
 namespace {
@@ -59,7 +60,7 @@ std::string ConversionSignature(const std::string& text) {
 
 TEST(ErrorTextCatalog, HasEveryIdWithTheArgumentsItsCallersPass) {
   std::map<int32_t, std::string> catalog;
-  for (const ErrorTextEntry& e : ErrorTextCatalog()) {
+  for (const runtime::ErrorTextEntry& e : runtime::ErrorTextCatalog()) {
     EXPECT_TRUE(catalog.emplace(e.id, e.text).second) << "duplicate id " << e.id;
     EXPECT_NE(std::string(e.text), "") << e.id;
   }
@@ -81,7 +82,8 @@ TEST(ErrorTextCatalog, RejectsUnsafeConversions) {
 
 TEST(ErrorTextCatalog, QuotedSystemTextsAreExact) {
   std::map<int32_t, std::string> catalog;
-  for (const ErrorTextEntry& e : ErrorTextCatalog()) catalog.emplace(e.id, e.text);
+  for (const runtime::ErrorTextEntry& e : runtime::ErrorTextCatalog())
+    catalog.emplace(e.id, e.text);
   EXPECT_EQ(catalog[100010], "メモリ不足です。");
   EXPECT_EQ(catalog[104060], "[%s]ファイルが\n存在しません。");
   EXPECT_EQ(catalog[104100],
@@ -91,11 +93,11 @@ TEST(ErrorTextCatalog, QuotedSystemTextsAreExact) {
 
 // Texts the engine builds in win over the error-text file; the file's default must say the same.
 TEST(ErrorTextCatalog, AgreesWithTheBuiltInTexts) {
-  vm::SetErrorTexts({});
-  const std::string fallback = vm::ErrorTextFor(-1);
+  runtime::SetErrorTexts({});
+  const std::string fallback = runtime::ErrorTextFor(-1);
   int builtin = 0;
-  for (const ErrorTextEntry& e : ErrorTextCatalog()) {
-    const std::string engine = vm::ErrorTextFor(e.id);
+  for (const runtime::ErrorTextEntry& e : runtime::ErrorTextCatalog()) {
+    const std::string engine = runtime::ErrorTextFor(e.id);
     if (engine == fallback) continue;
     ++builtin;
     EXPECT_EQ(engine, Sjis(e.text)) << e.id;

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "script/files/command_catalog.h"
+#include "script/format/command_catalog.h"
 
 namespace corvane::script {
 namespace {

@@ -7,16 +7,17 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "core/program.h"
-#include "core/run_control.h"
+#include "engine/program.h"
+#include "engine/subsystems.h"
 #include "platform/headless/headless_platform.h"
-#include "script/files/command_defs.h"
-#include "script/files/script_files.h"
+#include "runtime/error_report.h"
+#include "runtime/run_control.h"
+#include "script/format/command_defs.h"
 #include "script/vm/control_flow.h"
 #include "script/vm/dispatch.h"
-#include "script/vm/error_report.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/pause_gate.h"
+#include "script/vm/script_files.h"
 #include "script/vm/task.h"
 #include "script/vm/variable_dump.h"
 #include "script/vm/variables.h"
@@ -28,7 +29,7 @@ namespace corvane::e2e {
 struct GameRun {
   bool assembled = false;
   std::string assembler_error;
-  core::RunResult result;
+  engine::RunResult result;
   nlohmann::json dump;  // {"variables": {...}, "error": {...} or null}
 
   const nlohmann::json& Var(const std::string& name_or_number) const {
@@ -40,19 +41,7 @@ struct GameRun {
   }
 };
 
-// Forgets everything a previous run left in the process.
-inline void ResetEngineState() {
-  script::ResetScriptFiles();
-  script::ResetCommandDefinitions();
-  vm::ResetVariableTable();
-  vm::ResetErrorReporting();
-  vm::ResetExecutionContext();
-  vm::ResetPauseState();
-  vm::ResetDispatchState();
-  vm::ResetCommandErrorSwitches();
-  vm::SetScriptSource(nullptr);
-  core::ResetRunControl();
-}
+using engine::ResetEngineState;
 
 // Runs the game in dir (assembled or packed) on the headless backend for at most max_frames
 // frames.
@@ -62,14 +51,15 @@ inline GameRun RunGameFolder(const std::string& dir, int64_t max_frames = 600) {
   ResetEngineState();
   {
     corvane::testing::QuietHeadless headless;
-    core::RunOptions options;
+    engine::RunOptions options;
     options.game_folder = dir;
     options.take_instance_locks = false;
     options.max_frames = max_frames;
-    run.result = core::RunProgram(headless, options);
+    run.result = engine::RunProgram(headless, options);
     run.dump = nlohmann::json::parse(vm::VariableDumpJson());
   }
-  ResetEngineState();
+  // The engine's state stays as the run left it (tests look at the message buffer or the memory
+  // cache afterwards); the next run starts with a reset.
   return run;
 }
 

@@ -36,15 +36,15 @@ TEST(PausedGame, QuitDuringThePauseEndsTheRun) {
   settings.main_window_active = false;
   QuitWhilePaused headless(settings);
   platform::Install(&headless);
-  core::RunOptions options;
+  engine::RunOptions options;
   options.game_folder = dir;
   options.take_instance_locks = false;
-  core::RunResult result = core::RunProgram(headless, options);
+  engine::RunResult result = engine::RunProgram(headless, options);
   nlohmann::json dump = nlohmann::json::parse(vm::VariableDumpJson());
   platform::Install(nullptr);
   ResetEngineState();
 
-  EXPECT_EQ(result.end, core::RunEnd::kNormal);
+  EXPECT_EQ(result.end, engine::RunEnd::kNormal);
   EXPECT_GE(headless.sleeps(), 20);
   // Paused from the first instruction on: the script never counted a frame.
   EXPECT_EQ(dump["variables"]["1000"], 0);

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/engine_hooks.h"
 #include "e2e/e2e_support.h"
-#include "resource/file_commands.h"
+#include "engine/engine_hooks.h"
+#include "file_commands/file_commands.h"
 #include "resource/file_lookup.h"
 #include "resource/game_files.h"
 #include "resource/memory_cache.h"
@@ -19,19 +19,9 @@ namespace {
 
 using nlohmann::json;
 
-int LoadScriptsWithFileCommands() {
-  int rc = core::DefaultEngineHooks().load_script_files();
-  vm::CommandTable()[7] = CmdFileRead;
-  vm::CommandTable()[8] = CmdFileInfo;
-  vm::CommandTable()[20] = CmdFile;
-  vm::CommandTable()[21] = CmdFileList;
-  vm::CommandTable()[98] = CmdFileCache;
-  return rc;
-}
-
 // Start-up hands the configuration's lookup switches and extension orders to the finder.
 int LoadConfigurationAndLookupSettings() {
-  int rc = core::DefaultEngineHooks().load_configuration();
+  int rc = engine::DefaultEngineHooks().load_configuration();
   const script::GameConfig& config = script::Config();
   LookupSettings settings;
   settings.loose_first_development = config.loose_first_development;
@@ -44,7 +34,7 @@ int LoadConfigurationAndLookupSettings() {
 
 // Start-up indexes the game's packs once the game folder is known.
 void SetGameFolderAndLoadPacks(const std::string& folder) {
-  core::DefaultEngineHooks().set_game_folder(folder);
+  engine::DefaultEngineHooks().set_game_folder(folder);
   ResetPacks();
   LoadPackIndex();
 }
@@ -74,22 +64,19 @@ e2e::GameRun RunWithFiles(const std::string& source, const std::vector<DataFile>
   e2e::ResetEngineState();
   {
     corvane::testing::QuietHeadless headless;
-    core::EngineHooks hooks = core::DefaultEngineHooks();
-    hooks.load_script_files = LoadScriptsWithFileCommands;
+    engine::EngineHooks hooks = engine::DefaultEngineHooks();
     hooks.load_configuration = LoadConfigurationAndLookupSettings;
     hooks.set_game_folder = SetGameFolderAndLoadPacks;
-    core::RunOptions options;
+    engine::RunOptions options;
     options.game_folder = dir;
     options.take_instance_locks = false;
     options.max_frames = 30;
     options.hooks = &hooks;
-    run.result = core::RunProgram(headless, options);
+    run.result = engine::RunProgram(headless, options);
     run.dump = json::parse(vm::VariableDumpJson());
     if (starts) *starts = headless.process_starts();
   }
-  e2e::ResetEngineState();
-  SetLookupSettings({});
-  ResetPacks();
+  // The memory cache stays for the test to look at; the next run starts with a reset.
   return run;
 }
 
@@ -211,11 +198,11 @@ struct ExportCall {
 };
 std::vector<ExportCall> g_exports;
 
-LayerExportResult RecordExport(std::string_view layer, std::string_view path, int format,
-                               int level) {
-  if (layer == "missing") return LayerExportResult::kNoLayer;
+file_commands::LayerExportResult RecordExport(std::string_view layer, std::string_view path,
+                                              int format, int level) {
+  if (layer == "missing") return file_commands::LayerExportResult::kNoLayer;
   g_exports.push_back({std::string(layer), std::string(path), format, level});
-  return LayerExportResult::kOk;
+  return file_commands::LayerExportResult::kOk;
 }
 
 TEST(FileCommandScripts, LayerExportsChooseFormatExtensionAndLevel) {
@@ -228,9 +215,9 @@ FILE PATH="shots\\e" LAYER="missing"
 EXIT
 )";
   g_exports.clear();
-  SetLayerExporter(RecordExport);
+  file_commands::SetLayerExporter(RecordExport);
   e2e::GameRun run = RunWithFiles(source, {});
-  SetLayerExporter(nullptr);
+  file_commands::SetLayerExporter(nullptr);
   ASSERT_TRUE(run.assembled) << run.assembler_error;
   EXPECT_EQ(run.ErrorId(), 101250);
   EXPECT_NE(run.ErrorText().find("missing"), std::string::npos) << run.ErrorText();

@@ -1,10 +1,10 @@
 // The parts of the file commands that work without a running script: field and line splitting,
 // caching image files into the memory cache, and where file operations may write.
-#include "resource/file_commands.h"
+#include "file_commands/file_commands.h"
 
-#include "base/diag.h"
 #include "resource/text_fields.h"
 #include "resource_fixture.h"
+#include "runtime/diag.h"
 
 namespace corvane::resource::testing {
 namespace {
@@ -64,12 +64,12 @@ TEST_F(FileCommandsTest, CachingAFileIntoAFullGroupFreesOnlyThatGroupsOldest) {
   settings.image_extension_order[0] = 1;
   SetLookupSettings(settings);
   WriteLoose("cg/other.png", "other");
-  ASSERT_TRUE(CacheImageFile("CG\\Other", 0));
+  ASSERT_TRUE(file_commands::CacheImageFile("CG\\Other", 0));
   for (int i = 0; i < kCacheGroupCapacity + 1; ++i) {
     WriteLoose("cg/f" + std::to_string(i) + ".png", std::to_string(i));
   }
   for (int i = 0; i < kCacheGroupCapacity + 1; ++i) {
-    ASSERT_TRUE(CacheImageFile("cg\\f" + std::to_string(i), 1));
+    ASSERT_TRUE(file_commands::CacheImageFile("cg\\f" + std::to_string(i), 1));
   }
   EXPECT_EQ(MemoryCacheCount(0), 1);
   EXPECT_EQ(MemoryCacheCount(1), kCacheGroupCapacity);
@@ -81,7 +81,7 @@ TEST_F(FileCommandsTest, CachingAFileIntoAFullGroupFreesOnlyThatGroupsOldest) {
 
   // Caching again refreshes instead of reading: f1 becomes the newest and the byte total holds.
   uint64_t bytes = MemoryCacheBytes(1);
-  ASSERT_TRUE(CacheImageFile("cg\\f1", 1));
+  ASSERT_TRUE(file_commands::CacheImageFile("cg\\f1", 1));
   EXPECT_EQ(MemoryCacheBytes(1), bytes);
   ASSERT_TRUE(FindInMemoryCache("cg\\f1.png", &group, &slot));
   EXPECT_EQ(slot, kCacheGroupCapacity - 1);
@@ -89,7 +89,7 @@ TEST_F(FileCommandsTest, CachingAFileIntoAFullGroupFreesOnlyThatGroupsOldest) {
   // The cache wins over the loose file afterwards, and a missing file is not cached.
   WriteLoose("cg/f1.png", "changed on disk");
   EXPECT_EQ(Read("cg\\f1.png"), "1");
-  EXPECT_FALSE(CacheImageFile("cg\\missing", 2));
+  EXPECT_FALSE(file_commands::CacheImageFile("cg\\missing", 2));
   EXPECT_EQ(MemoryCacheCount(2), 0);
 }
 

@@ -1,8 +1,8 @@
 // The finder: source order and the loose-first switches, loose files matched without case on a
 // case-sensitive file system, names that try to leave the game folder, normalisation and
 // extension probing, the memory cache and the compiler output list.
-#include "base/diag.h"
 #include "resource_fixture.h"
+#include "runtime/diag.h"
 
 namespace corvane::resource::testing {
 namespace {
@@ -186,7 +186,7 @@ TEST_F(LookupTest, LoadersReportTheThreeLookupOutcomes) {
   std::filesystem::remove(Path("data.qpf"));
   EXPECT_FALSE(ReadGameFileOrReport("qvbin\\qvt.qbn", &out));
   EXPECT_EQ(FirstErrorId(), 901040);
-  EXPECT_NE(vm::FirstError().text.find("data.qpf"), std::string::npos);
+  EXPECT_NE(runtime::FirstError().text.find("data.qpf"), std::string::npos);
 
   ResetAll();
   AddTestFile("qvbin/QVT.qbn", Bytes("from a test"));

@@ -1,7 +1,7 @@
 // The pack builder's commands on real folders: create from a folder, extract without leaving the
 // target folder, verify damaged packs, and append a pack to a program the runtime then reads.
-#include "base/diag.h"
 #include "resource_fixture.h"
+#include "runtime/diag.h"
 
 namespace corvane::resource::testing {
 namespace {

@@ -3,9 +3,10 @@
 #include <cstring>
 
 #include "base/bytes.h"
-#include "base/diag.h"
 #include "base/murmur_hash.h"
 #include "resource_fixture.h"
+#include "runtime/diag.h"
+#include "runtime/run_control.h"
 #include "script/vm/execution_context.h"
 
 namespace corvane::resource::testing {
@@ -106,7 +107,7 @@ TEST_F(PacksTest, TheSameNameTwiceOutsideUpdatePacksStopsStartUp) {
   WritePack("b.qpf", {Entry("same.txt", "2")});
   EXPECT_EQ(LoadPackIndex(), -1);
   EXPECT_EQ(FirstErrorId(), 104150);
-  EXPECT_NE(vm::FirstError().text.find("same.txt"), std::string::npos);
+  EXPECT_NE(runtime::FirstError().text.find("same.txt"), std::string::npos);
 }
 
 TEST_F(PacksTest, NamesWithTheSameHashAreBothFound) {
@@ -155,7 +156,7 @@ TEST_F(PacksTest, AFailingUpdatePackIsReportedButStartUpGoesOn) {
   WritePack("update1.qpf", {Entry("a.txt", "update")}, old);
   ASSERT_EQ(LoadPackIndex(), 0);
   EXPECT_EQ(FirstErrorId(), 104120);
-  EXPECT_FALSE(vm::Exec().quit);
+  EXPECT_FALSE(runtime::QuitFlag());
   EXPECT_EQ(Read("a.txt"), "base");
 }
 

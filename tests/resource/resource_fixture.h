@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/subsystems.h"
 #include "pack/pack_builder.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
@@ -16,7 +17,7 @@
 #include "resource/memory_cache.h"
 #include "resource/pack_format.h"
 #include "resource/pack_index.h"
-#include "script/vm/error_report.h"
+#include "runtime/error_report.h"
 #include "script/vm/execution_context.h"
 #include "support/quiet_headless.h"
 
@@ -48,13 +49,8 @@ class ResourceTest : public ::testing::Test {
   }
 
   static void ResetAll() {
-    ResetPacks();
-    ClearMemoryCache();
-    SetCompilerOutput({});
-    SetLookupSettings({});
+    engine::ResetEngineState();
     ClearTestFiles();
-    vm::ResetErrorReporting();
-    vm::ResetExecutionContext();
   }
 
   std::string Path(const std::string& relative) const { return (folder_ / relative).string(); }
@@ -93,7 +89,9 @@ class ResourceTest : public ::testing::Test {
     return std::string(reinterpret_cast<const char*>(request.data.get()), request.size);
   }
 
-  vm::ErrorId FirstErrorId() const { return vm::AnyErrorReported() ? vm::FirstError().id : 0; }
+  runtime::ErrorId FirstErrorId() const {
+    return runtime::AnyErrorReported() ? runtime::FirstError().id : 0;
+  }
   const std::vector<std::string>& Dialogs() const { return platform_.dialogs(); }
 
   corvane::testing::QuietHeadless platform_;

@@ -3,8 +3,8 @@
 #pragma once
 #include <utility>
 
-#include "script/files/command_catalog.h"
-#include "script/files/command_defs.h"
+#include "script/format/command_catalog.h"
+#include "script/format/command_defs.h"
 
 namespace corvane::testing {
 

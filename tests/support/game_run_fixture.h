@@ -4,25 +4,21 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "engine/subsystems.h"
 #include "platform/headless/headless_platform.h"
-#include "script/files/build_words.h"
-#include "script/files/script_files.h"
-#include "script/vm/error_report.h"
+#include "runtime/error_report.h"
+#include "script/format/build_words.h"
+#include "script/vm/script_files.h"
 
 namespace corvane::testing {
 
 class GameRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    script::ResetScriptFiles();
-    script::ResetBuildWords();
-    vm::ResetErrorReporting();
+    engine::ResetEngineState();
     platform_.settings().quiet = true;
   }
-  void TearDown() override {
-    script::ResetScriptFiles();
-    vm::ResetErrorReporting();
-  }
+  void TearDown() override { engine::ResetEngineState(); }
 
   platform::HeadlessPlatform platform_;
 };

@@ -302,12 +302,12 @@ TEST(SystemVariableScripts, CommandLineArgumentsAreKeptUpToEight) {
   platform::HeadlessPlatform::Settings settings;
   settings.quiet = true;
   platform::HeadlessPlatform headless(settings);
-  core::RunOptions options;
+  engine::RunOptions options;
   options.game_folder = dir;
   options.take_instance_locks = false;
   options.max_frames = 10;
   options.arguments = {"corvane", "1", "2", "3", "4", "5", "6", "\u3042", "8", "9", "10"};
-  core::RunProgram(headless, options);
+  engine::RunProgram(headless, options);
   const json dump = json::parse(vm::VariableDumpJson());
   ResetEngineState();
   EXPECT_EQ(dump["error"], nullptr);

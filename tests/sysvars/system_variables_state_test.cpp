@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "engine/subsystems.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/local_time.h"
 #include "script/vm/execution_context.h"
@@ -14,6 +15,8 @@
 #include "script/vm/system_variable_hooks.h"
 #include "script/vm/system_variables.h"
 #include "script/vm/task.h"
+#include "window/key_table.h"
+#include "window/window_state.h"
 
 namespace corvane::vm {
 namespace {
@@ -25,7 +28,7 @@ class SystemVariableState : public ::testing::Test {
     headless_.SetTime(1000);
     ResetPauseState();
     ResetExecutionContext();
-    InstallSystemVariables();
+    engine::RegisterSubsystems();
   }
   void TearDown() override {
     ResetPauseState();
@@ -59,7 +62,7 @@ TEST_F(SystemVariableState, StoppedClockHoldsItsValueAndGoesOnFromIt) {
 
 TEST_F(SystemVariableState, ClocksCountAcrossTheWrapOfTheSystemClock) {
   headless_.SetTime(0xFFFFFF00u);
-  InstallSystemVariables();
+  engine::RegisterSubsystems();
   Sleep(0x200);
   EXPECT_EQ(ReadGameClock(3), 0x200u);
 }
@@ -101,7 +104,7 @@ TEST_F(SystemVariableState, LocalTimeNowAndAtStartUp) {
   EXPECT_EQ(t.millisecond, 123);
 
   headless_.settings().wall_clock_epoch_ms = 1700000000000ull - 1000;  // virtual time is 1000
-  InstallSystemVariables();
+  engine::RegisterSubsystems();
   Sleep(86400 * 1000 + 5);
   // Year, month, day of the month, day of the week, hour, minute, second, millisecond.
   const int64_t now[] = {2023, 11, 15, 3, 22, 13, 20, 5};
@@ -126,26 +129,27 @@ TEST_F(SystemVariableState, KeyCounterRuleFollowsTheKeyState) {
     int64_t stored;
   };
   const Case cases[] = {
-      {kKeyDown, 1, 1}, {kKeyDown, 40, 40}, {kKeyDown, -5, 0}, {kKeyDown, 0, 0},
-      {kKeyUp, -5, -5}, {kKeyUp, 3, 0},     {kKeyUp, 0, 0},
+      {window::kKeyDown, 1, 1}, {window::kKeyDown, 40, 40}, {window::kKeyDown, -5, 0},
+      {window::kKeyDown, 0, 0}, {window::kKeyUp, -5, -5},   {window::kKeyUp, 3, 0},
+      {window::kKeyUp, 0, 0},
   };
   for (const Case& c : cases) {
-    KeyTableEntry* entry = KeyTableAt(20);
+    window::KeyTableEntry* entry = window::KeyTableAt(20);
     ASSERT_NE(entry, nullptr);
     entry->mode = c.mode;
     entry->counter = 77;
-    AssignKeyCounter(entry, c.value);
+    window::AssignKeyCounter(entry, c.value);
     EXPECT_EQ(entry->counter, c.stored) << int(c.mode) << " " << c.value;
     EXPECT_EQ(ReadSystemInteger(144, 20), c.stored);
   }
   // A held key counts on from what a script assigned.
-  KeyTableEntry* held = KeyTableAt(20);
-  held->mode = kKeyDown;
+  window::KeyTableEntry* held = window::KeyTableAt(20);
+  held->mode = window::kKeyDown;
   ASSERT_TRUE(WriteSystemVariable(144, 20, SystemValue{1, 0, {}}, 0));
   EXPECT_EQ(ReadSystemInteger(144, 20), 1);
-  EXPECT_EQ(KeyTableAt(-1), nullptr);
-  EXPECT_EQ(KeyTableAt(kKeyTableSize), nullptr);
-  EXPECT_EQ(ReadSystemInteger(144, kKeyTableSize), 0);
+  EXPECT_EQ(window::KeyTableAt(-1), nullptr);
+  EXPECT_EQ(window::KeyTableAt(window::kKeyTableSize), nullptr);
+  EXPECT_EQ(ReadSystemInteger(144, window::kKeyTableSize), 0);
 }
 
 TEST_F(SystemVariableState, TaskParametersAreThoseOfTheRunningTask) {
@@ -170,7 +174,7 @@ TEST_F(SystemVariableState, TaskParametersAreThoseOfTheRunningTask) {
 }
 
 TEST_F(SystemVariableState, FileListEntriesUpToTheCount) {
-  ReplaceFileList({"C:\\a.png", "C:\\b.png"});
+  window::ReplaceFileList({"C:\\a.png", "C:\\b.png"});
   EXPECT_EQ(ReadSystemInteger(15, 0), 2);
   std::string text;
   ReadSystemText(14, 1, &text);

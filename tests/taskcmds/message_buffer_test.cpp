@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "script/vm/error_report.h"
+#include "runtime/error_report.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/message_commands.h"
 
@@ -14,11 +14,11 @@ namespace {
 class MessageBufferLimits : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetErrorReporting();
+    runtime::ResetErrorReporting();
     ResetMessageBuffer();
   }
   void TearDown() override {
-    ResetErrorReporting();
+    runtime::ResetErrorReporting();
     ResetExecutionContext();
     ResetMessageBuffer();
   }
@@ -27,12 +27,12 @@ class MessageBufferLimits : public ::testing::Test {
 TEST_F(MessageBufferLimits, AFullKindBufferRefusesMoreCharacters) {
   using Append = bool (*)(std::string_view);
   for (Append append : {Append(AppendMessageText), Append(AppendMessageLiteral)}) {
-    ResetErrorReporting();
+    runtime::ResetErrorReporting();
     MessageBuffer& m = Messages();
     m.kind_count = kMessageBufferSize - 2;  // room for one more kind and the terminator
     EXPECT_TRUE(append("a"));
     EXPECT_FALSE(append("b"));
-    EXPECT_EQ(FirstError().id, 102000);
+    EXPECT_EQ(runtime::FirstError().id, 102000);
     EXPECT_EQ(m.kind_count, kMessageBufferSize - 1);
     EXPECT_EQ(m.kinds[kMessageBufferSize - 1], '\0');
     EXPECT_EQ(std::string(m.text), "a");

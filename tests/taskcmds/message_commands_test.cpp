@@ -1,6 +1,6 @@
 // The message commands: the text and kinds they build in the message buffer, the numbers
 // MESSAGEEND gives its task, the reset when that task runs again, and the overflow errors.
-#include "base/diag.h"
+#include "runtime/diag.h"
 #include "script/vm/message_buffer.h"
 #include "taskcmds_support.h"
 

@@ -49,11 +49,11 @@ inline UtilityRun RunGameFolder(const std::string& dir,
     platform::HeadlessPlatform::Settings settings;
     settings.wall_clock_epoch_ms = wall_clock_ms;
     corvane::testing::QuietHeadless headless(settings);
-    core::RunOptions options;
+    engine::RunOptions options;
     options.game_folder = dir;
     options.take_instance_locks = false;
     options.max_frames = frames;
-    core::RunProgram(headless, options);
+    engine::RunProgram(headless, options);
     dump = nlohmann::json::parse(vm::VariableDumpJson());
     for (const std::string& dialog : headless.dialogs()) {
       run.dialogs.push_back(platform::Cp932ToUtf8Lossy(dialog));

@@ -47,12 +47,12 @@ class ArgumentAccess : public VmTest {
     VmTest::SetUp();
     script::InstallCommandDefinitions(TestDefinitions());
     Seen::runs.clear();
-    SetErrorTexts({{101000, "%s.%s=%d not in %d..%d"},
-                   {101010, "%s.%s=%d below %d"},
-                   {101020, "%s.%s=%d colour or -1"},
-                   {101030, "%s.%s=%d colour"},
-                   {101210, "%s.%s=%d above %d"},
-                   {101220, "%s.%s=%d negative"}});
+    runtime::SetErrorTexts({{101000, "%s.%s=%d not in %d..%d"},
+                            {101010, "%s.%s=%d below %d"},
+                            {101020, "%s.%s=%d colour or -1"},
+                            {101030, "%s.%s=%d colour"},
+                            {101210, "%s.%s=%d above %d"},
+                            {101220, "%s.%s=%d negative"}});
   }
 
   // Runs one instruction per argument list through the fetch probe.
@@ -88,7 +88,7 @@ TEST_F(ArgumentAccess, KindsOperatorsAndTheLaterOfTwoRecords) {
   later.selector = 2;
   Run({{Num(0, 1), Str(1, "テキスト"), later, colour, Num(6, 77)}});
   ASSERT_EQ(Seen::runs.size(), 1u);
-  EXPECT_FALSE(AnyErrorReported());
+  EXPECT_FALSE(runtime::AnyErrorReported());
   const Seen& s = Seen::runs[0];
   EXPECT_EQ(s.presence[0], 4);  // the second COLOUR record wins
   EXPECT_EQ(s.presence[1], 2);
@@ -109,7 +109,7 @@ TEST_F(ArgumentAccess, KindsOperatorsAndTheLaterOfTwoRecords) {
 TEST_F(ArgumentAccess, RangeChecksReportTheirErrorsWithTheirArguments) {
   struct Case {
     ArgDraft arg;
-    ErrorId error;
+    runtime::ErrorId error;
     const char* text;
   };
   const Case cases[] = {
@@ -132,7 +132,7 @@ TEST_F(ArgumentAccess, RangeChecksReportTheirErrorsWithTheirArguments) {
     EXPECT_EQ(Seen::runs[0].result, c.error ? -1 : 0);
     EXPECT_EQ(FirstErrorId(), c.error);
     if (c.error) {
-      EXPECT_EQ(FirstError().text, c.text);
+      EXPECT_EQ(runtime::FirstError().text, c.text);
     }
   }
 }
@@ -153,13 +153,13 @@ TEST_F(ArgumentAccess, CallVariantEvaluatesTextsWithIntegerArithmetic) {
   Run({{sum}}, FetchForCall);
   EXPECT_EQ(plain, "3.000000");
   EXPECT_STREQ(Text(1), "3");
-  EXPECT_FALSE(AnyErrorReported());
+  EXPECT_FALSE(runtime::AnyErrorReported());
 }
 
 TEST_F(ArgumentAccess, TextsUpToTheBufferSizeAreDeliveredWhole) {
   std::string longest(kArgumentTextCapacity - 1, 'x');
   Run({{Str(1, longest)}});
-  EXPECT_FALSE(AnyErrorReported());
+  EXPECT_FALSE(runtime::AnyErrorReported());
   EXPECT_EQ(TextLength(1), longest.size());
   EXPECT_EQ(std::string(Text(1)), longest);
 }
@@ -182,7 +182,7 @@ TEST_F(ArgumentAccess, OutputVariablesNameTheVariableTheExpressionRead) {
   ArgDraft element = {0, Token('V', "\0\xEB\x03", 3) + IntExpr(2) + OpExpr(')'), 1, 0, -1};
   ArgDraft whole = {4, Token('v', "\0\xEB\x03", 3), 1, 0, -1};
   Run({{element, whole}});
-  EXPECT_FALSE(AnyErrorReported()) << FirstError().text;
+  EXPECT_FALSE(runtime::AnyErrorReported()) << runtime::FirstError().text;
   OutputVariableRef e = OutputVariable(Given(0));
   EXPECT_EQ(e.number, 1003);
   EXPECT_EQ(e.element, 2);

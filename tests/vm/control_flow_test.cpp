@@ -1,6 +1,6 @@
 // Control-flow commands on in-memory programs: errors and depth limits, call frames with
 // parameters and results, jumps by label, task end by RETURN, EXIT and ERRORMODE.
-#include "core/run_control.h"
+#include "runtime/run_control.h"
 #include "script/vm/control_flow_support.h"
 #include "vm_harness.h"
 
@@ -31,7 +31,7 @@ TEST_F(ControlFlow, UnmatchedConstructsAndDepthLimitsStopTheRun) {
     const char* what;
     std::vector<InstructionDraft> program;
     bool system_task;
-    ErrorId error;
+    runtime::ErrorId error;
     const char* text;  // expected error text ("" to skip)
     int block_depth, loop_depth, call_depth;
   };
@@ -149,7 +149,7 @@ TEST_F(ControlFlow, UnmatchedConstructsAndDepthLimitsStopTheRun) {
     EXPECT_TRUE(RunFrame());
     EXPECT_EQ(FirstErrorId(), c.error);
     if (*c.text) {
-      EXPECT_EQ(FirstError().text, c.text);
+      EXPECT_EQ(runtime::FirstError().text, c.text);
     }
     EXPECT_EQ(task->block_depth, c.block_depth);
     EXPECT_EQ(task->loop_depth, c.loop_depth);
@@ -216,7 +216,7 @@ TEST_F(ControlFlow, GosubPassesParametersAndReturnGivesResults) {
     AddScript(2, callee);
     ScriptTask* task = StartAt("T", 1);
     RunFrame();
-    ASSERT_FALSE(AnyErrorReported()) << FirstError().text;
+    ASSERT_FALSE(runtime::AnyErrorReported()) << runtime::FirstError().text;
 
     const CallFrame& in = FrameCapture::callee;
     EXPECT_EQ(FrameCapture::depth_inside, 1);
@@ -253,7 +253,7 @@ TEST_F(ControlFlow, GotoByResolvedAndRunTimeLabels) {
     const char* what;
     ArgDraft label;
     int call_depth;  // GOTO issued inside a call of this depth
-    ErrorId error;
+    runtime::ErrorId error;
     int block_depth, loop_depth;
   };
   const uint32_t resolved = script::kResolvedLabelBias + 1;
@@ -285,7 +285,7 @@ TEST_F(ControlFlow, GotoByResolvedAndRunTimeLabels) {
     RunFrame();
     EXPECT_EQ(FirstErrorId(), c.error);
     if (c.error) {
-      EXPECT_NE(FirstError().text.find("nowhere"), std::string::npos);
+      EXPECT_NE(runtime::FirstError().text.find("nowhere"), std::string::npos);
       continue;
     }
     EXPECT_EQ(ProbeLog::Get().Tags(), std::vector<uint32_t>{2});
@@ -330,7 +330,7 @@ TEST_F(ControlFlow, ReturnAtDepthZeroEndsAnOrdinaryTask) {
   AddScript(1, b);
   StartAt("T", 1);
   EXPECT_FALSE(RunFrame());
-  EXPECT_FALSE(AnyErrorReported());
+  EXPECT_FALSE(runtime::AnyErrorReported());
   EXPECT_EQ(ProbeLog::Get().Tags(), std::vector<uint32_t>{1});
   EXPECT_EQ(Node("T"), nullptr);
 }
@@ -340,18 +340,18 @@ TEST_F(ControlFlow, ExitEndsTheRunAndMayAskForARestart) {
     SCOPED_TRACE(restart);
     TearDown();
     SetUp();
-    core::ResetRunControl();
+    runtime::ResetRunControl();
     ProgramBuilder b;
     b.Add({kExit, {Num(0, restart)}});
     b.Add(Probe(1));
     AddScript(1, b);
     StartAt("T", 1);
     EXPECT_TRUE(RunFrame());
-    EXPECT_FALSE(AnyErrorReported());
+    EXPECT_FALSE(runtime::AnyErrorReported());
     EXPECT_TRUE(ProbeLog::Get().entries.empty());
-    EXPECT_EQ(core::RestartRequested(), restart == 1);  // the low byte counts
+    EXPECT_EQ(runtime::RestartRequested(), restart == 1);  // the low byte counts
   }
-  core::ResetRunControl();
+  runtime::ResetRunControl();
 }
 
 TEST_F(ControlFlow, ErrorModeSetsTheSwitchesOfTheCommandsItNames) {
@@ -360,7 +360,7 @@ TEST_F(ControlFlow, ErrorModeSetsTheSwitchesOfTheCommandsItNames) {
   AddScript(1, b);
   StartAt("T", 1);
   RunFrame();
-  EXPECT_FALSE(AnyErrorReported());
+  EXPECT_FALSE(runtime::AnyErrorReported());
   EXPECT_EQ(CommandErrorSwitch(1), 0);
   EXPECT_EQ(CommandErrorSwitch(97), 5);
   EXPECT_EQ(CommandErrorSwitch(2), 1);

@@ -30,7 +30,7 @@ TEST_F(Dispatch, ChildrenRunFromLastToFirstAndLaterEqualKeysFirst) {
   StartAt("G/D", 4, 0);
   RunFrames(2);
   EXPECT_EQ(ProbeLog::Get().Tags(), (std::vector<uint32_t>{3, 4, 2, 1, 3, 4, 2, 1}));
-  EXPECT_FALSE(AnyErrorReported());
+  EXPECT_FALSE(runtime::AnyErrorReported());
 }
 
 // What an immediate task start asks of the runner: the new task (key 250) and every task after
@@ -90,7 +90,7 @@ TEST_F(Dispatch, WaitsInFramesAndMilliseconds) {
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[1].tag, 2u);
     EXPECT_EQ(log[1].frame - log[0].frame, c.frames_later);
-    EXPECT_FALSE(AnyErrorReported());
+    EXPECT_FALSE(runtime::AnyErrorReported());
   }
 }
 
@@ -116,7 +116,7 @@ TEST_F(Dispatch, DisabledGroupStopsItsTasksUntilEnabledAgain) {
 TEST_F(Dispatch, CommandSlotsReportUnboundAndNotYetAvailableCommands) {
   struct Case {
     int command;
-    ErrorId error;  // 0: runs without error
+    runtime::ErrorId error;  // 0: runs without error
   };
   const Case cases[] = {{16, 900050}, {59, 900050}, {85, 900050}, {120, 900050}, {1, 900090},
                         {89, 900090}, {54, 900090}, {0, 0},       {51, 0},       {15, 0}};
@@ -136,7 +136,7 @@ TEST_F(Dispatch, CommandSlotsReportUnboundAndNotYetAvailableCommands) {
     EXPECT_EQ(quit, c.error != 0);
     EXPECT_EQ(ProbeLog::Get().Tags().size(), c.error ? 1u : 3u);
     if (c.error == kCommandNotAvailable) {
-      EXPECT_NE(FirstError().text.find(script::CommandName(c.command)), std::string::npos);
+      EXPECT_NE(runtime::FirstError().text.find(script::CommandName(c.command)), std::string::npos);
     }
   }
 }
@@ -149,12 +149,11 @@ TEST_F(Dispatch, EveryNamedCommandIsBound) {
   }
 }
 
-template <int... N>
-std::set<std::string> NotYetAvailableCommands(std::integer_sequence<int, N...>) {
+std::set<std::string> NotYetAvailableCommands() {
   std::set<std::string> names;
-  ((CommandTable()[N] == &CmdNotYetAvailable<N> ? void(names.insert(script::CommandName(N).data()))
-                                                : void()),
-   ...);
+  for (const script::CommandIdName& command : script::kCommandIds) {
+    if (!CommandAvailable(command.id)) names.insert(std::string(command.name));
+  }
   return names;
 }
 
@@ -174,7 +173,7 @@ TEST_F(Dispatch, ReadmeListsExactlyTheCommandsNotYetAvailable) {
       open = close + 1;
     }
   }
-  EXPECT_EQ(listed, NotYetAvailableCommands(std::make_integer_sequence<int, kCommandCount>()));
+  EXPECT_EQ(listed, NotYetAvailableCommands());
 }
 
 TEST_F(Dispatch, SystemTaskRunningPastItsLastInstructionEndsTheRun) {
@@ -185,7 +184,7 @@ TEST_F(Dispatch, SystemTaskRunningPastItsLastInstructionEndsTheRun) {
   system->enabled = 1;
   StartAt("T", 1, 200);  // runs first; an ordinary task just ends
   EXPECT_TRUE(RunFrame());
-  EXPECT_FALSE(AnyErrorReported());
+  EXPECT_FALSE(runtime::AnyErrorReported());
   EXPECT_EQ(Node("T"), nullptr);
 }
 
@@ -196,7 +195,7 @@ TEST_F(Dispatch, ScriptErrorsNameTheRunningScriptAndLine) {
   b.Add({48, {}});  // IFEND without IF, instruction 2 on line 3
   AddScript(7, b, "events.qvs");
   StartAt("T", 7);
-  SetScriptPositionProvider([](ScriptPosition* out) {
+  runtime::SetScriptPositionProvider([](runtime::ScriptPosition* out) {
     const ScriptTask* task = Exec().running_task;
     if (!task) return false;
     out->script_name = std::string(Scripts().script_name(task->script_number));
@@ -204,10 +203,10 @@ TEST_F(Dispatch, ScriptErrorsNameTheRunningScriptAndLine) {
     return true;
   });
   RunFrame();
-  SetScriptPositionProvider(nullptr);
+  runtime::SetScriptPositionProvider(nullptr);
   EXPECT_EQ(FirstErrorId(), 101300);
-  EXPECT_EQ(LastErrorPosition().script_name, "events.qvs");
-  EXPECT_EQ(LastErrorPosition().line, 3);
+  EXPECT_EQ(runtime::LastErrorPosition().script_name, "events.qvs");
+  EXPECT_EQ(runtime::LastErrorPosition().line, 3);
 }
 
 // --- Pause gate -----------------------------------------------------------------------------

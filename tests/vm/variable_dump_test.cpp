@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "base/diag.h"
 #include "platform/headless/headless_platform.h"
-#include "script/vm/error_report.h"
+#include "runtime/diag.h"
+#include "runtime/error_report.h"
 #include "script/vm/variables.h"
 #include "support/quiet_headless.h"
 
@@ -20,12 +20,12 @@ namespace {
 class VariableDump : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetErrorReporting();
+    runtime::ResetErrorReporting();
     ASSERT_TRUE(AllocateVariableTable(1010));
   }
   void TearDown() override {
     ResetVariableTable();
-    ResetErrorReporting();
+    runtime::ResetErrorReporting();
   }
   corvane::testing::QuietHeadless headless_;
 };
@@ -42,9 +42,9 @@ TEST_F(VariableDump, UserVariablesAndTheFirstError) {
 
   std::string path = std::string(CORVANE_BINARY_DIR) + "/variable_dump_test.json";
   EXPECT_EQ(nlohmann::json::parse(VariableDumpJson())["error"], nullptr);
-  SetErrorTexts({{108010, Sjis("変数 [%s] がありません。")}});
-  ReportSystemError(108010, true, {"x"});
-  SetErrorTexts({});
+  runtime::SetErrorTexts({{108010, Sjis("変数 [%s] がありません。")}});
+  runtime::ReportSystemError(108010, true, {"x"});
+  runtime::SetErrorTexts({});
   ASSERT_TRUE(WriteVariableDump(path));
 
   std::ifstream in(path);

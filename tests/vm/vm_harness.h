@@ -11,19 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "base/diag.h"
-#include "core/object_tree.h"
+#include "engine/subsystems.h"
 #include "platform/headless/headless_platform.h"
-#include "script/files/command_catalog.h"
-#include "script/files/command_defs.h"
-#include "script/files/script_files.h"
-#include "script/files/script_program.h"
+#include "runtime/diag.h"
+#include "runtime/error_catalog.h"
+#include "runtime/error_report.h"
+#include "runtime/object_tree.h"
+#include "script/format/command_catalog.h"
+#include "script/format/command_defs.h"
 #include "script/vm/command_handler.h"
 #include "script/vm/control_flow.h"
 #include "script/vm/dispatch.h"
-#include "script/vm/error_report.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/pause_gate.h"
+#include "script/vm/script_files.h"
+#include "script/vm/script_program.h"
 #include "script/vm/task.h"
 #include "support/catalog_definitions.h"
 #include "support/quiet_headless.h"
@@ -237,19 +239,14 @@ inline InstructionDraft YieldProbe(uint32_t tag) {
 class VmTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    engine::ResetEngineState();
     script::InstallCommandDefinitions(corvane::testing::CatalogDefinitions());
-    BuildCommandTable();
-    ResetErrorReporting();
-    ResetExecutionContext();
-    ResetPauseState();
-    ResetDispatchState();
     SetDeveloperBreakOut(false);
-    ResetCommandErrorSwitches();
-    std::vector<std::pair<ErrorId, std::string>> texts;
-    for (const script::ErrorTextEntry& t : script::ErrorTextCatalog()) {
+    std::vector<std::pair<runtime::ErrorId, std::string>> texts;
+    for (const runtime::ErrorTextEntry& t : runtime::ErrorTextCatalog()) {
       texts.emplace_back(t.id, Sjis(t.text));
     }
-    SetErrorTexts(std::move(texts));
+    runtime::SetErrorTexts(std::move(texts));
     TestScripts::Current() = &scripts_;
     static const ScriptSource source = {TestScripts::Load, TestScripts::Program,
                                         TestScripts::FindLabel, TestScripts::Label,
@@ -263,11 +260,8 @@ class VmTest : public ::testing::Test {
     DestroyTaskTreeNodes();
     SetScriptSource(nullptr);
     TestScripts::Current() = nullptr;
-    ResetPauseState();
-    ResetDispatchState();
     SetDeveloperBreakOut(false);
-    ResetErrorReporting();
-    ResetExecutionContext();
+    engine::ResetEngineState();
   }
 
   // Installs a program as script n and returns it.
@@ -315,7 +309,9 @@ class VmTest : public ::testing::Test {
     return n;
   }
 
-  ErrorId FirstErrorId() const { return AnyErrorReported() ? FirstError().id : 0; }
+  runtime::ErrorId FirstErrorId() const {
+    return runtime::AnyErrorReported() ? runtime::FirstError().id : 0;
+  }
 
   corvane::testing::QuietHeadless headless_;
   TestScripts scripts_;

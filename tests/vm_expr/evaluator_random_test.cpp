@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/run_control.h"
 #include "script/vm/expr_cache.h"
 #include "vm_expr/vm_expr_fixture.h"
 
@@ -33,14 +34,14 @@ Outcome Evaluate(const std::string& bytes, bool real_arithmetic) {
   }
   o.last = LastVariableRecord();
   o.indices.assign(LastIndexValues(), LastIndexValues() + LastIndexCount());
-  o.error = AnyErrorReported() ? FirstError().id : 0;
-  ResetErrorReporting();
-  Exec().quit = false;
+  o.error = runtime::AnyErrorReported() ? runtime::FirstError().id : 0;
+  runtime::ResetErrorReporting();
+  runtime::QuitFlag() = false;
   char out[kStringCapacity];
   const uint32_t length = EvalTextIntArith(data, size, out, sizeof out);
   o.text.assign(out, length);
-  ResetErrorReporting();
-  Exec().quit = false;
+  runtime::ResetErrorReporting();
+  runtime::QuitFlag() = false;
   return o;
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/run_control.h"
 #include "script/vm/expr_cache.h"
 #include "vm_expr/vm_expr_fixture.h"
 
@@ -137,7 +138,7 @@ void ExpectValues(const ValueCase& c) {
     std::strcpy(out, "untouched");
     EvalTextRealArith(c.expr.data(), c.expr.size(), out, sizeof out);
     EXPECT_EQ(std::string(out), c.text_real ? c.text_real : "untouched");
-    EXPECT_FALSE(AnyErrorReported());
+    EXPECT_FALSE(runtime::AnyErrorReported());
   }
 }
 
@@ -333,7 +334,7 @@ TEST_F(EvaluatorTest, ErrorsAndLimits) {
     char out[kStringCapacity];
     EvalTextIntArith(c.expr.data(), c.expr.size(), out, sizeof out);
     EXPECT_EQ(LastEvaluationFailed(), c.error != 0);
-    EXPECT_EQ(Exec().quit, c.error != 0);
+    EXPECT_EQ(runtime::QuitFlag(), c.error != 0);
     EXPECT_EQ(TakeError(), c.error);
   }
 }

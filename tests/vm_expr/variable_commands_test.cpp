@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "script/files/command_catalog.h"
-#include "script/files/command_defs.h"
-#include "script/files/script_program.h"
+#include "script/format/command_catalog.h"
+#include "script/format/command_defs.h"
+#include "script/vm/script_program.h"
 #include "script/vm/task.h"
 #include "support/catalog_definitions.h"
 #include "vm_expr/vm_expr_fixture.h"

@@ -10,7 +10,7 @@ namespace {
 using VariableStoreTest = VmExprTest;
 
 TEST_F(VariableStoreTest, DeclarationLimits) {
-  SetErrorTexts({{101100, "more than %d elements"}});
+  runtime::SetErrorTexts({{101100, "more than %d elements"}});
   struct Case {
     const char* name;
     std::vector<int32_t> dims;
@@ -36,7 +36,7 @@ TEST_F(VariableStoreTest, DeclarationLimits) {
         DeclareVariable(kInt, VarType::kInteger, c.dims.data(), int(c.dims.size()), IntInit(3));
     EXPECT_EQ(ok, c.error == 0);
     if (c.error == 101100) {
-      EXPECT_EQ(FirstError().text, "more than 4000000 elements");
+      EXPECT_EQ(runtime::FirstError().text, "more than 4000000 elements");
     }
     EXPECT_EQ(TakeError(), c.error);
     const VariableRecord& record = *FindVariable(kInt);
@@ -57,7 +57,7 @@ TEST_F(VariableStoreTest, DeclarationLimits) {
   EXPECT_FALSE(DeclareVariable(2000, VarType::kInteger, nullptr, 0, IntInit(0)));
   EXPECT_FALSE(DeclareVariable(-1, VarType::kInteger, nullptr, 0, IntInit(0)));
   EXPECT_EQ(TakeError(), 0);
-  SetErrorTexts({});
+  runtime::SetErrorTexts({});
 }
 
 TEST_F(VariableStoreTest, RedeclarationResetsTheVariable) {

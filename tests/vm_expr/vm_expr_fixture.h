@@ -7,7 +7,8 @@
 #include <string>
 
 #include "platform/headless/headless_platform.h"
-#include "script/vm/error_report.h"
+#include "runtime/error_report.h"
+#include "runtime/run_control.h"
 #include "script/vm/evaluator.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/system_variable_hooks.h"
@@ -50,8 +51,8 @@ inline InitialValue TextInit(std::string_view v) {
 class VmExprTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetErrorReporting();
-    Exec().quit = false;
+    runtime::ResetErrorReporting();
+    runtime::QuitFlag() = false;
     UseLoadTimeOpcodes(false);
     SetReferenceOnly(false);
     DeclareVariables();
@@ -68,8 +69,8 @@ class VmExprTest : public ::testing::Test {
     SetReferenceOnly(false);
     UseLoadTimeOpcodes(false);
     ResetVariableTable();
-    ResetErrorReporting();
-    Exec().quit = false;
+    runtime::ResetErrorReporting();
+    runtime::QuitFlag() = false;
   }
 
   // A fresh table with the fixture's variables.
@@ -101,9 +102,9 @@ class VmExprTest : public ::testing::Test {
 
   // The id of the first error reported since the last call (0 for none), then forgets it.
   static int32_t TakeError() {
-    const int32_t id = AnyErrorReported() ? FirstError().id : 0;
-    ResetErrorReporting();
-    Exec().quit = false;
+    const int32_t id = runtime::AnyErrorReported() ? runtime::FirstError().id : 0;
+    runtime::ResetErrorReporting();
+    runtime::QuitFlag() = false;
     return id;
   }
 

@@ -19,7 +19,7 @@
 #include "asm/expression.h"
 #include "asm/lexer.h"
 #include "asm/system_variables.h"
-#include "script/files/command_catalog.h"
+#include "script/format/command_catalog.h"
 
 namespace corvane::assembler::internal {
 

@@ -8,7 +8,8 @@
 #include "base/crc32.h"
 #include "base/murmur_hash.h"
 #include "platform/encoding.h"
-#include "script/files/command_catalog.h"
+#include "runtime/error_catalog.h"
+#include "script/format/command_catalog.h"
 
 namespace corvane::assembler {
 namespace {
@@ -81,7 +82,7 @@ std::vector<uint8_t> ConfigurationFile(const ProjectSettings& p, const std::stri
 }
 
 std::vector<uint8_t> ErrorTextFile() {
-  const auto& texts = script::ErrorTextCatalog();
+  const auto& texts = runtime::ErrorTextCatalog();
   Writer w;
   w.Zeros(8);
   w.I32(int32_t(texts.size()));

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/encoding.h"
-#include "script/files/command_catalog.h"
+#include "script/format/command_catalog.h"
 
 namespace corvane::assembler {
 namespace {

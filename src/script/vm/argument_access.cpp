@@ -3,19 +3,19 @@
 #include <cstring>
 #include <memory>
 
-#include "script/files/command_defs.h"
-#include "script/files/script_files.h"
-#include "script/files/script_program.h"
-#include "script/vm/error_report.h"
+#include "runtime/error_report.h"
+#include "script/format/command_defs.h"
 #include "script/vm/evaluator.h"
 #include "script/vm/execution_context.h"
+#include "script/vm/script_files.h"
+#include "script/vm/script_program.h"
 #include "script/vm/task.h"
 
 namespace corvane::vm {
 namespace {
 
 constexpr int kPositions = 256;  // the argument count is a byte
-constexpr ErrorId kTextTooLong = 100010;
+constexpr runtime::ErrorId kTextTooLong = 100010;
 constexpr int32_t kCallTextSelector = 3;
 
 enum : uint8_t { kNumericKind = 0, kStringKind = 1, kDeferredKind = 2 };
@@ -69,7 +69,7 @@ bool EvaluateText(ArgumentSlot& slot, int32_t selector, const uint8_t* expr) {
   if (length >= kArgumentTextCapacity) {
     slot.text[0] = '\0';
     slot.text_length = 0;
-    ReportScriptError(kTextTooLong);
+    runtime::ReportScriptError(kTextTooLong);
     return false;
   }
   slot.text_length = length;
@@ -90,18 +90,19 @@ bool PassesCheck(int command, const ArgumentSlot& slot) {
   long long v = slot.integer;
   switch (error) {
     case 101000:
-      ReportScriptError(
+      runtime::ReportScriptError(
           error, true,
           {command_name, arg_name, v, static_cast<long long>(low), static_cast<long long>(high)});
       break;
     case 101010:
-      ReportScriptError(error, true, {command_name, arg_name, v, static_cast<long long>(low)});
+      runtime::ReportScriptError(error, true,
+                                 {command_name, arg_name, v, static_cast<long long>(low)});
       break;
     case 101210:
-      ReportScriptError(error, true, {command_name, arg_name, v, 3});
+      runtime::ReportScriptError(error, true, {command_name, arg_name, v, 3});
       break;
     default:  // 101020, 101030, 101220
-      ReportScriptError(error, true, {command_name, arg_name, v});
+      runtime::ReportScriptError(error, true, {command_name, arg_name, v});
       break;
   }
   return false;

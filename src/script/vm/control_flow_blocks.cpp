@@ -1,7 +1,7 @@
 // Blocks (IF ... IFEND) and counted loops (LOOP ... LOOPEND) with their break and continue.
+#include "runtime/error_report.h"
 #include "script/vm/control_flow.h"
 #include "script/vm/control_flow_support.h"
-#include "script/vm/error_report.h"
 #include "script/vm/evaluator.h"
 #include "script/vm/expr_quick.h"
 
@@ -10,7 +10,7 @@ using namespace flow;
 
 namespace {
 
-constexpr ErrorId kLoopEndWithoutLoop = 108120;
+constexpr runtime::ErrorId kLoopEndWithoutLoop = 108120;
 
 // Opens the block of the IF at pc (its frame at depth), ending at end.
 void OpenIfBlock(ScriptTask* task, BlockFrame& frame, int depth, int32_t pc, int32_t end) {
@@ -148,7 +148,7 @@ int8_t CmdLoop() {
 int8_t CmdLoopEnd() {
   ScriptTask* task = Task();
   if (task->loop_depth <= 0) {
-    ReportScriptError(kLoopEndWithoutLoop);
+    runtime::ReportScriptError(kLoopEndWithoutLoop);
     return -1;
   }
   LoopFrame& frame = task->Loop(task->loop_depth - 1);

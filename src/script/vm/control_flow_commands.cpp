@@ -2,13 +2,13 @@
 // handlers share.
 #include <cstring>
 
-#include "core/run_control.h"
 #include "platform/platform.h"
-#include "script/files/command_defs.h"
+#include "runtime/error_report.h"
+#include "runtime/run_control.h"
+#include "script/format/command_defs.h"
 #include "script/vm/command_handler.h"
 #include "script/vm/control_flow.h"
 #include "script/vm/control_flow_support.h"
-#include "script/vm/error_report.h"
 #include "script/vm/evaluator.h"
 
 namespace corvane::vm {
@@ -16,8 +16,8 @@ using namespace flow;
 
 namespace {
 
-constexpr ErrorId kUnmatchedConstruct = 101300;
-constexpr ErrorId kNestedTooDeeply = 101600;
+constexpr runtime::ErrorId kUnmatchedConstruct = 101300;
+constexpr runtime::ErrorId kNestedTooDeeply = 101600;
 
 // ERRORMODE argument id k sets the switch of command k - 2.
 constexpr int kFirstSwitchArgument = 3;
@@ -46,13 +46,13 @@ int64_t EvaluateRecord(int k) {
 
 int8_t ReportUnmatched(int command, int opener) {
   std::string_view name = script::CommandName(command);
-  ReportScriptError(kUnmatchedConstruct, true, {name, name, script::CommandName(opener)});
+  runtime::ReportScriptError(kUnmatchedConstruct, true, {name, name, script::CommandName(opener)});
   return -1;
 }
 
 int8_t ReportTooDeep(int construct, int limit) {
   std::string_view name = script::CommandName(construct);
-  ReportScriptError(kNestedTooDeeply, true, {name, name, limit});
+  runtime::ReportScriptError(kNestedTooDeeply, true, {name, name, limit});
   return -1;
 }
 
@@ -91,10 +91,9 @@ int8_t CmdWait() {
 
 int8_t CmdExit() {
   if (FetchArguments(kExit) != 0) return -1;
-  ExecutionContext& exec = Exec();
   int position = Given(0);
-  if (position) core::SetRestartSwitch(static_cast<uint8_t>(Integer(position)));
-  exec.quit = true;
+  if (position) runtime::SetRestartSwitch(static_cast<uint8_t>(Integer(position)));
+  runtime::QuitFlag() = true;
   return 0;
 }
 

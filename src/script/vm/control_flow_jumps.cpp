@@ -1,12 +1,12 @@
 // Jumps and calls: GOTO, GOSUB with parameters, RETURN with results, and LABELCHECK.
 #include <string>
 
-#include "script/files/command_defs.h"
-#include "script/files/script_files.h"
+#include "runtime/error_report.h"
+#include "script/format/command_defs.h"
 #include "script/vm/control_flow.h"
 #include "script/vm/control_flow_support.h"
-#include "script/vm/error_report.h"
 #include "script/vm/evaluator.h"
+#include "script/vm/script_files.h"
 #include "script/vm/variables.h"
 
 namespace corvane::vm {
@@ -14,8 +14,8 @@ using namespace flow;
 
 namespace {
 
-constexpr ErrorId kUnknownLabel = 108180;
-constexpr ErrorId kWrongValueType = 101140;
+constexpr runtime::ErrorId kUnknownLabel = 108180;
+constexpr runtime::ErrorId kWrongValueType = 101140;
 
 // Argument ids of the call values: GOSUB parameters start at id 1, RETURN results at id 0.
 constexpr int kParamIntBase = 1, kParamRealBase = 17, kParamStringBase = 33;
@@ -87,7 +87,7 @@ bool GoToInstruction(ScriptTask* task, const script::LabelRecord& label) {
 
 int32_t LookUpLabel(const char* name) {
   int32_t index = Scripts().find_label(name);
-  if (index < 0) ReportScriptError(kUnknownLabel, true, {name});
+  if (index < 0) runtime::ReportScriptError(kUnknownLabel, true, {name});
   return index;
 }
 
@@ -95,7 +95,7 @@ int8_t CmdGoto() {
   ScriptTask* task = Task();
   const script::ArgRecord* record = Record(1);
   if (!record) {
-    ReportScriptError(kUnknownLabel, true, {""});
+    runtime::ReportScriptError(kUnknownLabel, true, {""});
     return -1;
   }
   int32_t index = record->expr_length >= script::kResolvedLabelBias
@@ -104,7 +104,7 @@ int8_t CmdGoto() {
   if (index < 0) return -1;
   const script::LabelRecord* label = Scripts().label(index);
   if (!label) {
-    ReportScriptError(kUnknownLabel, true, {""});
+    runtime::ReportScriptError(kUnknownLabel, true, {""});
     return -1;
   }
   // Label depths count from the level of the current call.
@@ -148,7 +148,7 @@ int8_t CmdGosub() {
   if (index < 0) return -1;
   const script::LabelRecord* label = Scripts().label(index);
   if (!label) {
-    ReportScriptError(kUnknownLabel, true, {Text(label_position)});
+    runtime::ReportScriptError(kUnknownLabel, true, {Text(label_position)});
     return -1;
   }
 
@@ -201,7 +201,7 @@ int8_t CmdLabelCheck() {
   const VariableRecord* variable = FindVariable(out.number);
   if (!variable || out.element < 0 || out.element >= variable->element_count) return 0;
   if (variable->type == VarType::kString) {
-    ReportScriptError(kWrongValueType);
+    runtime::ReportScriptError(kWrongValueType);
     return -1;
   }
   SetElementFromInteger(out.number, out.element, exists ? 1 : 0);

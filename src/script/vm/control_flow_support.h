@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "script/files/script_program.h"
 #include "script/vm/argument_access.h"
 #include "script/vm/execution_context.h"
+#include "script/vm/script_program.h"
 #include "script/vm/task.h"
 
 namespace corvane::vm::flow {

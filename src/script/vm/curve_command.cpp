@@ -3,8 +3,8 @@
 // rates and times; the position X, Y and the rates U, V go into state elements 31..34.
 #include <cmath>
 
+#include "runtime/error_report.h"
 #include "script/vm/argument_access.h"
-#include "script/vm/error_report.h"
 #include "script/vm/var_utility_commands.h"
 #include "script/vm/var_utility_support.h"
 
@@ -85,7 +85,7 @@ int8_t CmdCurve() {
   const int32_t state = OutputVariable(Given(kState)).number;
   // The state elements are read and written as reals; an integer state array cannot hold them.
   if (TypeOf(state) != VarType::kReal) {
-    ReportScriptError(kErrorWrongValueKind);
+    runtime::ReportScriptError(kErrorWrongValueKind);
     return -1;
   }
   const Motion m = Step(Arrays(parameters, state));

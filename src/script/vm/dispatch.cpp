@@ -1,8 +1,9 @@
 #include "script/vm/dispatch.h"
 
-#include "base/diag.h"
-#include "core/object_tree.h"
 #include "platform/platform.h"
+#include "runtime/diag.h"
+#include "runtime/object_tree.h"
+#include "runtime/run_control.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/pause_gate.h"
 #include "script/vm/task.h"
@@ -53,14 +54,14 @@ void CheckBreakOut() {
                   Sjis("マウスによる画面四隅への移動を検出しました。\n\n強制的に終了します。"
                        "よろしいですか？")
                       .c_str());
-  if (answer == platform::MessageBoxAnswer::kYes) Exec().quit = true;
+  if (answer == platform::MessageBoxAnswer::kYes) runtime::QuitFlag() = true;
 }
 
 // Past the last instruction of its script a task has nothing more to run: a task started by a
 // script ends, the system task ends the program normally.
 void RanOffTheEnd(ObjectNode* node, ScriptTask* task) {
   if (task->system_task) {
-    Exec().quit = true;
+    runtime::QuitFlag() = true;
   } else {
     EndTask(node);
   }
@@ -81,14 +82,14 @@ void DispatchLoop(ObjectNode* node, ScriptTask* task) {
     exec.current_arg_count = task->arg_counts[pc];
     task->pc = pc + 1;
     int8_t result = task->handlers[HandlerTableSelector()][pc]();
-    if (exec.quit || result != 0) {
+    if (runtime::QuitFlag() || result != 0) {
       exec.last_result = result;
       return;
     }
     if constexpr (kDeveloper) {
       if (++State().instruction_counter % kBreakOutCheckInterval == 0) {
         CheckBreakOut();
-        if (exec.quit) return;
+        if (runtime::QuitFlag()) return;
       }
     }
   }
@@ -116,7 +117,7 @@ void RunTask(ObjectNode* node, ScriptTask* task) {
   }
   if (StillWaiting(task)) return;
   exec.last_result = 0;
-  if (exec.quit) return;
+  if (runtime::QuitFlag()) return;
   if (State().developer_break_out) {
     DispatchLoop<true>(node, task);
   } else {
@@ -135,7 +136,7 @@ int RunTaskTree(ObjectNode* node) {
   ObjectNode* visited = nullptr;
   uint64_t version_at_visit = 0;
   for (int64_t i = count; i >= 1; --i) {
-    if (exec.quit) break;
+    if (runtime::QuitFlag()) break;
     ObjectNode* child = visited && version_at_visit == TreeStructureVersion()
                             ? visited->prev_sibling
                             : NthChild(node, i);
@@ -166,12 +167,12 @@ bool RunFrame() {
       exec.rerun_request = 0;
       ++exec.pass_counter;
       RunTaskTree(root);
-    } while (!exec.quit && exec.rerun_request != 0);
+    } while (!runtime::QuitFlag() && exec.rerun_request != 0);
   }
   exec.running_task = nullptr;
   exec.running_node = nullptr;
   FreeEndedTasks();
-  return exec.quit;
+  return runtime::QuitFlag();
 }
 
 void SetDeveloperBreakOut(bool on) {

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "script/vm/error_report.h"
+#include "runtime/error_report.h"
+#include "runtime/run_control.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/expr_cache.h"
 #include "script/vm/expr_compiled.h"
@@ -105,7 +106,7 @@ uint32_t CopyText(char* out, uint32_t capacity) {
 }  // namespace
 
 bool Fail(int32_t error_id) {
-  ReportScriptError(error_id);
+  runtime::ReportScriptError(error_id);
   g_eval.failed = true;
   return false;
 }
@@ -144,7 +145,7 @@ char* PushStringSlot(uint16_t* slot_out) {
     s.buffers[slot].reset(new (std::nothrow) char[kStringCapacity]);
     if (!s.buffers[slot]) {
       // No message: the run ends with the frame.
-      Exec().quit = true;
+      runtime::QuitFlag() = true;
       s.failed = true;
       return nullptr;
     }

@@ -1,5 +1,6 @@
 // The process-wide execution context that command handlers read: which task runs, which
-// instruction is being executed, the pass and frame counters, and the quit flag.
+// instruction is being executed, the pass and frame counters. The quit flag is the runtime's
+// (runtime/run_control.h).
 #pragma once
 #include <cstdint>
 
@@ -19,7 +20,6 @@ struct ExecutionContext {
   int64_t pass_counter = 0;        // +1 per pass over the task tree
   int64_t frame_step_counter = 0;  // +1 per frame step
   int8_t last_result = 0;          // result of the last handler
-  bool quit = false;               // set by fatal errors and EXIT; ends the run
   int64_t rerun_request = 0;       // non-zero: walk the task tree again in this frame
   int64_t resume_key = 0;          // with a re-run: skip tasks whose order key is above it
 };

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "base/bytes.h"
-#include "script/files/script_program.h"
 #include "script/vm/evaluator.h"
 #include "script/vm/expr_compiled.h"
 #include "script/vm/expr_state.h"
+#include "script/vm/script_program.h"
 #include "script/vm/variables.h"
 
 namespace corvane::vm {

@@ -17,9 +17,6 @@
 namespace corvane::vm {
 namespace {
 
-using varutil::StoreInteger;
-using varutil::StoreReal;
-
 enum MathArgument : int {
   kResult = 0,
   kX = 1,

@@ -1,6 +1,5 @@
 #include "script/vm/message_buffer.h"
 
-#include "resource/file_commands.h"
 #include "script/vm/dispatch.h"
 
 namespace corvane::vm {
@@ -16,7 +15,6 @@ void ResetMessageBuffer() {
 
 void InstallMessageBuffer() {
   SetMessageBufferReset(ResetMessageBuffer);
-  resource::SetMessageBufferClearer(ResetMessageBuffer);
   ResetMessageBuffer();
 }
 

@@ -5,12 +5,12 @@
 
 #include "base/dbcs.h"
 #include "base/safe_format.h"
-#include "script/files/script_program.h"
+#include "runtime/error_report.h"
 #include "script/vm/argument_access.h"
-#include "script/vm/error_report.h"
 #include "script/vm/evaluator.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/message_buffer.h"
+#include "script/vm/script_program.h"
 #include "script/vm/task.h"
 
 namespace corvane::vm {
@@ -18,8 +18,8 @@ namespace {
 
 constexpr int kMessageEnd = 81, kMessageLiteral = 108, kMessageText = 112;
 
-constexpr ErrorId kMessageTooLong = 102000;
-constexpr ErrorId kTextPieceTooLong = 102030;
+constexpr runtime::ErrorId kMessageTooLong = 102000;
+constexpr runtime::ErrorId kTextPieceTooLong = 102030;
 
 // Text limits: MESSAGETEXT keeps the text below 8190 bytes, MESSAGELITERAL below 8191; one
 // piece of MESSAGETEXT is at most 1024 bytes.
@@ -74,11 +74,11 @@ bool AppendMessageText(std::string_view text) {
   MessageBuffer& m = Messages();
   int64_t length = int64_t(text.size());
   if (m.text_length + length > kTextLimit || m.kind_count + CharacterCount(text) > kKindLimit) {
-    ReportScriptError(kMessageTooLong);
+    runtime::ReportScriptError(kMessageTooLong);
     return false;
   }
   if (length > kPieceLimit) {
-    ReportScriptError(kTextPieceTooLong);
+    runtime::ReportScriptError(kTextPieceTooLong);
     return false;
   }
   for (size_t i = 0; i < text.size();) {
@@ -102,7 +102,7 @@ bool AppendMessageLiteral(std::string_view bytes) {
   MessageBuffer& m = Messages();
   int64_t n = int64_t(bytes.size());
   if (m.text_length + n >= kLiteralLimit || m.kind_count + CharacterCount(bytes) > kKindLimit) {
-    ReportScriptError(kMessageTooLong);
+    runtime::ReportScriptError(kMessageTooLong);
     return false;
   }
   std::memcpy(m.text + m.text_length, bytes.data(), bytes.size());

@@ -1,8 +1,9 @@
 #include "script/vm/pause_gate.h"
 
-#include "core/critical_section.h"
 #include "platform/platform.h"
 #include "platform/thread.h"
+#include "runtime/critical_section.h"
+#include "runtime/run_control.h"
 #include "script/vm/command_handler.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/task.h"
@@ -54,7 +55,7 @@ void UpdatePauseState() {
   bool ended = false;
   {
     // The sound and game threads read the pause state and the clock bases under this lock.
-    platform::MutexLock lock(core::CriticalSection());
+    platform::MutexLock lock(runtime::CriticalSection());
     if (s.run_while_inactive) {
       s.paused = false;
     } else if (!active && !s.paused) {
@@ -83,7 +84,7 @@ int8_t PauseGateHandler() {
     UpdatePauseState();
     if (!s.paused) break;
     bool running = s.pump ? s.pump() : true;
-    if (!running || exec.quit) return 1;
+    if (!running || runtime::QuitFlag()) return 1;
     platform::Get().SleepMs(kPausePollMs);
   }
   ScriptTask* task = exec.running_task;

@@ -2,7 +2,7 @@
 // number through the installed hooks.
 #include "script/vm/system_variable_hooks.h"
 
-#include "script/vm/error_report.h"
+#include "runtime/error_report.h"
 #include "script/vm/evaluator.h"
 #include "script/vm/variable_commands.h"
 #include "script/vm/variable_store.h"
@@ -10,8 +10,8 @@
 namespace corvane::vm {
 namespace {
 
-constexpr ErrorId kErrorReadOnly = 101150;
-constexpr ErrorId kErrorIndirectType = 108230;
+constexpr runtime::ErrorId kErrorReadOnly = 101150;
+constexpr runtime::ErrorId kErrorIndirectType = 108230;
 
 SystemVariableHooks g_hooks;
 
@@ -36,7 +36,7 @@ SystemWriteResult WriteIndirect(int32_t number, int64_t reference, const SystemV
   const int32_t target = ReferenceNumber(reference);
   VariableRecord* record = target >= kFirstUserVariable ? store::VariableAt(target) : nullptr;
   if (record == nullptr || record->type != wanted) {
-    ReportScriptError(kErrorIndirectType);
+    runtime::ReportScriptError(kErrorIndirectType);
     return SystemWriteResult::kFailed;
   }
   const int64_t element = ReferenceElement(reference);
@@ -120,7 +120,7 @@ bool WriteSystemVariable(int32_t number, int64_t element, const SystemValue& val
   if (result == SystemWriteResult::kFailed) return false;
   // Without a write rule: real system variables ignore the assignment, the others refuse it.
   if (DeclaredType(number) == VarType::kReal) return true;
-  ReportScriptError(kErrorReadOnly);
+  runtime::ReportScriptError(kErrorReadOnly);
   return false;
 }
 

@@ -2,6 +2,8 @@
 // installation of the table into the variable store.
 #include "script/vm/system_variables.h"
 
+#include <array>
+
 #include "base/dbcs.h"
 #include "script/vm/expr_arith.h"
 #include "script/vm/pause_gate.h"
@@ -15,7 +17,15 @@ namespace {
 // Texts handed to the store fit the evaluator's 4096-byte text buffer.
 constexpr size_t kTextLimit = 4095;
 
-SlotTable g_slots;
+// One slot per number: the reader of each declared type and the write rule.
+struct Slot {
+  SystemReadInteger read_integer = nullptr;
+  SystemReadReal read_real = nullptr;
+  SystemReadText read_text = nullptr;
+  SystemWrite write = nullptr;
+};
+
+std::array<Slot, kSystemVariableCount> g_slots;
 
 const Slot* SlotOf(int32_t number) {
   return (number >= 0 && number < kSystemVariableCount) ? &g_slots[number] : nullptr;
@@ -46,24 +56,25 @@ SystemWriteResult WriteHook(int32_t number, int64_t element, const SystemValue& 
 }
 
 template <typename Member, typename Value>
-void Bind(SlotTable& table, int32_t first, int32_t last, Member member, Value read, Write write) {
+void Bind(int32_t first, int32_t last, Member member, Value read, SystemWrite write) {
   for (int32_t n = first; n <= last && n < kSystemVariableCount; ++n) {
     if (n < 0) continue;
-    if (read) table[n].*member = read;
-    if (write) table[n].write = write;
+    if (read) g_slots[n].*member = read;
+    if (write) g_slots[n].write = write;
   }
 }
 
 }  // namespace
+}  // namespace sysvars
 
-void BindIntegers(SlotTable& table, int32_t first, int32_t last, ReadInteger read, Write write) {
-  Bind(table, first, last, &Slot::read_integer, read, write);
+void BindSystemIntegers(int32_t first, int32_t last, SystemReadInteger read, SystemWrite write) {
+  sysvars::Bind(first, last, &sysvars::Slot::read_integer, read, write);
 }
-void BindReals(SlotTable& table, int32_t first, int32_t last, ReadReal read, Write write) {
-  Bind(table, first, last, &Slot::read_real, read, write);
+void BindSystemReals(int32_t first, int32_t last, SystemReadReal read, SystemWrite write) {
+  sysvars::Bind(first, last, &sysvars::Slot::read_real, read, write);
 }
-void BindTexts(SlotTable& table, int32_t first, int32_t last, ReadText read, Write write) {
-  Bind(table, first, last, &Slot::read_text, read, write);
+void BindSystemTexts(int32_t first, int32_t last, SystemReadText read, SystemWrite write) {
+  sysvars::Bind(first, last, &sysvars::Slot::read_text, read, write);
 }
 
 std::string_view CutAtCharacter(std::string_view text, size_t limit) {
@@ -102,18 +113,14 @@ int64_t ApplyIntegerOp(int32_t op, int64_t current, int64_t value) {
   }
 }
 
-}  // namespace sysvars
-
 void InstallSystemVariables() {
   using namespace sysvars;
-  g_slots = SlotTable{};
-  BindClocks(g_slots);
-  BindCalls(g_slots);
-  BindPaths(g_slots);
-  BindFacts(g_slots);
-  BindKeys(g_slots);
-  BindWindow(g_slots);
-  BindMessages(g_slots);
+  sysvars::g_slots = {};
+  BindClocks();
+  BindCalls();
+  BindPaths();
+  BindFacts();
+  BindMessages();
   SystemVariableHooks hooks;
   hooks.read_integer = ReadIntegerHook;
   hooks.read_real = ReadRealHook;

@@ -181,18 +181,18 @@ void ReadTaskText(int32_t, int64_t element, std::string* out) {
 
 }  // namespace
 
-void BindCalls(SlotTable& table) {
-  BindIntegers(table, kIntParam, kIntParam, ReadLevelInteger, WriteIntParam);
-  BindReals(table, kRealParam, kRealParam, ReadLevelReal, WriteRealParam);
-  BindTexts(table, kStringParam, kStringParam, ReadLevelText);
-  BindIntegers(table, kAnyParamGiven, kStringParamGiven, ReadLevelInteger);
-  BindIntegers(table, kIntResult, kIntResult, ReadLevelInteger);
-  BindReals(table, kRealResult, kRealResult, ReadLevelReal);
-  BindTexts(table, kStringResult, kStringResult, ReadLevelText);
-  BindIntegers(table, kAnyResultGiven, kStringResultGiven, ReadLevelInteger);
-  BindIntegers(table, kTaskInt, kTaskInt, ReadTaskInt);
-  BindReals(table, kTaskReal, kTaskReal, ReadTaskReal);
-  BindTexts(table, kTaskString, kTaskString, ReadTaskText);
+void BindCalls() {
+  BindSystemIntegers(kIntParam, kIntParam, ReadLevelInteger, WriteIntParam);
+  BindSystemReals(kRealParam, kRealParam, ReadLevelReal, WriteRealParam);
+  BindSystemTexts(kStringParam, kStringParam, ReadLevelText);
+  BindSystemIntegers(kAnyParamGiven, kStringParamGiven, ReadLevelInteger);
+  BindSystemIntegers(kIntResult, kIntResult, ReadLevelInteger);
+  BindSystemReals(kRealResult, kRealResult, ReadLevelReal);
+  BindSystemTexts(kStringResult, kStringResult, ReadLevelText);
+  BindSystemIntegers(kAnyResultGiven, kStringResultGiven, ReadLevelInteger);
+  BindSystemIntegers(kTaskInt, kTaskInt, ReadTaskInt);
+  BindSystemReals(kTaskReal, kTaskReal, ReadTaskReal);
+  BindSystemTexts(kTaskString, kTaskString, ReadTaskText);
 }
 
 }  // namespace corvane::vm::sysvars

@@ -1,8 +1,8 @@
 // Clocks: the local time now and at start-up (number 0), the system millisecond clock and the
 // four game clocks (numbers 1 and 111).
-#include "core/critical_section.h"
 #include "platform/local_time.h"
 #include "platform/platform.h"
+#include "runtime/critical_section.h"
 #include "script/vm/system_variables.h"
 #include "script/vm/system_variables_internal.h"
 
@@ -62,7 +62,7 @@ int64_t ReadFirstGameClock(int32_t, int64_t) {
 uint32_t ReadGameClock(int clock) {
   if (!ValidClock(clock)) return 0;
   const uint32_t now = Now();
-  platform::MutexLock lock(core::CriticalSection());
+  platform::MutexLock lock(runtime::CriticalSection());
   const GameClock& c = g_clocks[clock - 1];
   return (c.running ? now : c.stop_time) - c.base;
 }
@@ -70,7 +70,7 @@ uint32_t ReadGameClock(int clock) {
 void StopGameClock(int clock) {
   if (!ValidClock(clock)) return;
   const uint32_t now = Now();
-  platform::MutexLock lock(core::CriticalSection());
+  platform::MutexLock lock(runtime::CriticalSection());
   GameClock& c = g_clocks[clock - 1];
   if (!c.running) return;
   c.running = 0;
@@ -80,7 +80,7 @@ void StopGameClock(int clock) {
 void RunGameClock(int clock) {
   if (!ValidClock(clock)) return;
   const uint32_t now = Now();
-  platform::MutexLock lock(core::CriticalSection());
+  platform::MutexLock lock(runtime::CriticalSection());
   GameClock& c = g_clocks[clock - 1];
   if (c.running) return;
   // The time it stood still is added to the base, so it goes on from the value it held.
@@ -91,12 +91,12 @@ void RunGameClock(int clock) {
 
 bool GameClockRunning(int clock) {
   if (!ValidClock(clock)) return false;
-  platform::MutexLock lock(core::CriticalSection());
+  platform::MutexLock lock(runtime::CriticalSection());
   return g_clocks[clock - 1].running != 0;
 }
 
 void AddPauseToGameClocks(uint32_t paused_ms) {
-  platform::MutexLock lock(core::CriticalSection());
+  platform::MutexLock lock(runtime::CriticalSection());
   for (GameClock& c : g_clocks) {
     if (c.running) c.base += paused_ms;
   }
@@ -104,16 +104,16 @@ void AddPauseToGameClocks(uint32_t paused_ms) {
 
 namespace sysvars {
 
-void BindClocks(SlotTable& table) {
+void BindClocks() {
   const uint32_t now = Now();
   {
-    platform::MutexLock lock(core::CriticalSection());
+    platform::MutexLock lock(runtime::CriticalSection());
     for (GameClock& c : g_clocks) c = GameClock{now, 1, 0};
   }
   g_startup_time = platform::LocalTimeAt(platform::Get().WallClockMs());
-  BindIntegers(table, kLocalTime, kLocalTime, ReadLocalTime);
-  BindIntegers(table, kClocks, kClocks, ReadClocks);
-  BindIntegers(table, kGameClock1, kGameClock1, ReadFirstGameClock);
+  BindSystemIntegers(kLocalTime, kLocalTime, ReadLocalTime);
+  BindSystemIntegers(kClocks, kClocks, ReadClocks);
+  BindSystemIntegers(kGameClock1, kGameClock1, ReadFirstGameClock);
 }
 
 }  // namespace sysvars

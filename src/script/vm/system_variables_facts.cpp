@@ -2,11 +2,11 @@
 // display, the frame and pass counters, the running task, pi and the one-byte texts of 127.
 #include <algorithm>
 
-#include "core/object_tree.h"
-#include "core/system_facts.h"
 #include "platform/memory_status.h"
-#include "script/files/script_files.h"
+#include "runtime/object_tree.h"
+#include "runtime/system_facts.h"
 #include "script/vm/execution_context.h"
+#include "script/vm/script_files.h"
 #include "script/vm/system_variables_internal.h"
 #include "script/vm/task.h"
 
@@ -55,7 +55,7 @@ int64_t ReadTopTaskCount() {
 }
 
 int64_t ReadFact(int32_t number, int64_t) {
-  const core::SystemFacts& facts = core::Facts();
+  const runtime::SystemFacts& facts = runtime::Facts();
   switch (number) {
     case kOsVersion:
       return facts.os_version_code;
@@ -115,19 +115,19 @@ void ReadCharacter(int32_t, int64_t element, std::string* out) {
 
 }  // namespace
 
-void BindFacts(SlotTable& table) {
-  BindIntegers(table, kOsVersion, kAlwaysZero, ReadFact);
-  BindIntegers(table, kFolderReadOnly, kFolderReadOnly, ReadFact);
-  BindReals(table, kPi, kPi, ReadPi);
-  BindIntegers(table, kDeveloperMode, kDeveloperMode, ReadFact);
-  BindIntegers(table, kLoopPass, kVariableLimit, ReadFact);
-  BindIntegers(table, kRuntimeVersion, kPass, ReadFact);
-  BindIntegers(table, kGpuDrawing, kDisplayHeight, ReadFact);
-  BindIntegers(table, kBuildValue, kBuildValue, ReadFact);
-  BindTexts(table, kTaskName, kTaskName, ReadTaskName);
-  BindIntegers(table, kTopTaskCount, kTopTaskCount, ReadFact);
-  BindTexts(table, kCharacter, kCharacter, ReadCharacter);
-  BindIntegers(table, kAlsoZero, kAlsoZero, ReadFact);
+void BindFacts() {
+  BindSystemIntegers(kOsVersion, kAlwaysZero, ReadFact);
+  BindSystemIntegers(kFolderReadOnly, kFolderReadOnly, ReadFact);
+  BindSystemReals(kPi, kPi, ReadPi);
+  BindSystemIntegers(kDeveloperMode, kDeveloperMode, ReadFact);
+  BindSystemIntegers(kLoopPass, kVariableLimit, ReadFact);
+  BindSystemIntegers(kRuntimeVersion, kPass, ReadFact);
+  BindSystemIntegers(kGpuDrawing, kDisplayHeight, ReadFact);
+  BindSystemIntegers(kBuildValue, kBuildValue, ReadFact);
+  BindSystemTexts(kTaskName, kTaskName, ReadTaskName);
+  BindSystemIntegers(kTopTaskCount, kTopTaskCount, ReadFact);
+  BindSystemTexts(kCharacter, kCharacter, ReadCharacter);
+  BindSystemIntegers(kAlsoZero, kAlsoZero, ReadFact);
 }
 
 }  // namespace corvane::vm::sysvars

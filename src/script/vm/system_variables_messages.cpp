@@ -34,8 +34,8 @@ SystemWriteResult WriteBuffer(int32_t number, int64_t, const SystemValue& value,
 
 }  // namespace
 
-void BindMessages(SlotTable& table) {
-  BindTexts(table, kMessageText, kMessageKinds, ReadBuffer, WriteBuffer);
+void BindMessages() {
+  BindSystemTexts(kMessageText, kMessageKinds, ReadBuffer, WriteBuffer);
 }
 
 }  // namespace corvane::vm::sysvars

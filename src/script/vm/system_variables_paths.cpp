@@ -4,11 +4,11 @@
 // paths are converted here, at the edge.
 #include <algorithm>
 
-#include "core/system_facts.h"
 #include "platform/encoding.h"
 #include "platform/system.h"
 #include "resource/game_files.h"
 #include "resource/game_names.h"
+#include "runtime/system_facts.h"
 #include "script/vm/system_variables.h"
 #include "script/vm/system_variables_internal.h"
 #include "script/vm/task.h"
@@ -43,14 +43,14 @@ std::string ScriptPath(const std::string& host_path, bool trailing_separator) {
 }
 
 void ReadArgument(int32_t, int64_t element, std::string* out) {
-  const std::vector<std::string>& line = core::Facts().command_line;
+  const std::vector<std::string>& line = runtime::Facts().command_line;
   if (element >= 0 && static_cast<uint64_t>(element) < line.size()) *out = line[element];
 }
 
 int64_t ReadArgumentCount(int32_t, int64_t) {
-  const size_t entries = core::Facts().command_line.size();
+  const size_t entries = runtime::Facts().command_line.size();
   const size_t arguments = entries > 0 ? entries - 1 : 0;
-  return static_cast<int64_t>(std::min(arguments, core::kKeptCommandLineEntries - 1));
+  return static_cast<int64_t>(std::min(arguments, runtime::kKeptCommandLineEntries - 1));
 }
 
 // The game's folder plays the part of the program's folder: the runtime is installed once and
@@ -87,7 +87,7 @@ void ReadStoredPath(int32_t number, int64_t, std::string* out) {
 // character boundary rather than overrunning what the tree code expects.
 SystemWriteResult WriteStoredPath(int32_t number, int64_t, const SystemValue& value, int32_t) {
   std::string& target = number == kLayerPath ? g_paths.layer : g_paths.menu;
-  target.assign(sysvars::CutAtCharacter(value.text, kStoredPathLimit));
+  target.assign(CutAtCharacter(value.text, kStoredPathLimit));
   return SystemWriteResult::kDone;
 }
 
@@ -105,15 +105,15 @@ std::string& CurrentMenuFolder() {
 
 namespace sysvars {
 
-void BindPaths(SlotTable& table) {
+void BindPaths() {
   g_paths = StoredPaths{};
-  BindTexts(table, kArguments, kArguments, ReadArgument);
-  BindIntegers(table, kArgumentCount, kArgumentCount, ReadArgumentCount);
-  BindTexts(table, kProgramFolder, kBaseFolder, ReadGameFolder);
-  BindTexts(table, kAppDataFolder, kDocumentsFolder, ReadUserFolder);
-  BindTexts(table, kLayerPath, kMenuFolder, ReadStoredPath);
-  BindTexts(table, kLayerPath, kLayerPath, nullptr, WriteStoredPath);
-  BindTexts(table, kMenuFolder, kMenuFolder, nullptr, WriteStoredPath);
+  BindSystemTexts(kArguments, kArguments, ReadArgument);
+  BindSystemIntegers(kArgumentCount, kArgumentCount, ReadArgumentCount);
+  BindSystemTexts(kProgramFolder, kBaseFolder, ReadGameFolder);
+  BindSystemTexts(kAppDataFolder, kDocumentsFolder, ReadUserFolder);
+  BindSystemTexts(kLayerPath, kMenuFolder, ReadStoredPath);
+  BindSystemTexts(kLayerPath, kLayerPath, nullptr, WriteStoredPath);
+  BindSystemTexts(kMenuFolder, kMenuFolder, nullptr, WriteStoredPath);
 }
 
 }  // namespace sysvars

@@ -3,16 +3,16 @@
 #include <new>
 #include <vector>
 
-#include "core/object_tree.h"
-#include "script/files/command_defs.h"
-#include "script/files/script_files.h"
-#include "script/files/script_program.h"
-#include "script/vm/error_report.h"
+#include "runtime/error_report.h"
+#include "runtime/object_tree.h"
+#include "script/format/command_defs.h"
+#include "script/vm/script_files.h"
+#include "script/vm/script_program.h"
 
 namespace corvane::vm {
 namespace {
 
-constexpr ErrorId kNestedTooDeeply = 101600;
+constexpr runtime::ErrorId kNestedTooDeeply = 101600;
 constexpr int kCommandIf = 44, kCommandLoop = 55;
 
 const ScriptSource kLoadedScripts = {
@@ -81,7 +81,7 @@ ObjectNode* CreateTask(std::string_view normalised_path, bool is_group, int64_t 
   if (!root) return nullptr;
   auto* task = new (std::nothrow) ScriptTask;
   if (!task) {
-    ReportScriptError(100010);
+    runtime::ReportScriptError(100010);
     return nullptr;
   }
   ObjectNode* node = CreateNode(root, normalised_path, is_group, order_key);
@@ -134,8 +134,8 @@ bool JumpToLabel(ScriptTask* task, int32_t label_index) {
   if (label->block_depth >= kMaxBlockDepth || label->loop_depth >= kMaxLoopDepth) {
     bool blocks = label->block_depth >= kMaxBlockDepth;
     std::string_view name = script::CommandName(blocks ? kCommandIf : kCommandLoop);
-    ReportScriptError(kNestedTooDeeply, true,
-                      {name, name, blocks ? kMaxBlockDepth : kMaxLoopDepth});
+    runtime::ReportScriptError(kNestedTooDeeply, true,
+                               {name, name, blocks ? kMaxBlockDepth : kMaxLoopDepth});
     return false;
   }
   if (label->script != task->script_number || !task->handlers[1]) {
@@ -154,7 +154,7 @@ int CreateTaskTreeNodes() {
   s.root = MakeRootNode();
   s.root->record = new (std::nothrow) ScriptTask;
   if (!s.root->record) {
-    ReportSystemError(100010);
+    runtime::ReportSystemError(100010);
     return -1;
   }
   ObjectNode* group = CreateChild(s.root.get(), "", true, kDefaultTaskOrderKey);
@@ -165,7 +165,7 @@ int CreateTaskTreeNodes() {
   auto* system_task = new (std::nothrow) ScriptTask;
   if (!group->record || !system_task) {
     delete system_task;
-    ReportSystemError(100010);
+    runtime::ReportSystemError(100010);
     return -1;
   }
   system_task->system_task = 1;

@@ -1,12 +1,12 @@
 // TASKSTART and TASKEND: creating, restarting, re-ordering and ending tasks.
 #include "script/vm/task_commands.h"
 
-#include "core/object_tree.h"
-#include "script/files/command_defs.h"
-#include "script/files/script_files.h"
+#include "runtime/error_report.h"
+#include "runtime/object_tree.h"
+#include "script/format/command_defs.h"
 #include "script/vm/control_flow.h"
-#include "script/vm/error_report.h"
 #include "script/vm/execution_context.h"
+#include "script/vm/script_files.h"
 #include "script/vm/task.h"
 #include "script/vm/task_commands_support.h"
 #include "script/vm/task_state_text.h"
@@ -16,8 +16,8 @@ using namespace taskcmd;
 
 namespace {
 
-constexpr ErrorId kNoSuchTask = 101400;
-constexpr ErrorId kSystemTaskCannotEnd = 101420;
+constexpr runtime::ErrorId kNoSuchTask = 101400;
+constexpr runtime::ErrorId kSystemTaskCannotEnd = 101420;
 
 // TASKSTART argument ids.
 enum : int {
@@ -113,7 +113,7 @@ int8_t CmdTaskStart() {
 
   int label_position = Given(kLabelId);
   if (!node && !label_position) {
-    ReportScriptError(kNoSuchTask, true, {script::CommandName(kTaskStart), target.path});
+    runtime::ReportScriptError(kNoSuchTask, true, {script::CommandName(kTaskStart), target.path});
     return -1;
   }
   if (label_position) {
@@ -150,14 +150,14 @@ int8_t CmdTaskEnd() {
     if (!ResolveTaskPath(kTaskEnd, Text(path_position), &target)) return -1;
     node = target.node;
     if (!node) {
-      ReportScriptError(kNoSuchTask, true, {script::CommandName(kTaskEnd), target.path});
+      runtime::ReportScriptError(kNoSuchTask, true, {script::CommandName(kTaskEnd), target.path});
       return -1;
     }
   }
   ScriptTask* task = TaskOf(node);
   if (!task) return -1;
   if (task->system_task) {
-    ReportScriptError(kSystemTaskCannotEnd, true, {script::CommandName(kTaskEnd)});
+    runtime::ReportScriptError(kSystemTaskCannotEnd, true, {script::CommandName(kTaskEnd)});
     return -1;
   }
   EndTask(node);

@@ -1,9 +1,9 @@
 // TASKINFO and SCRIPTINFO: one fact about a task or the script list into a variable.
 #include <iterator>
 
-#include "core/object_tree.h"
-#include "script/files/script_files.h"
+#include "runtime/object_tree.h"
 #include "script/vm/execution_context.h"
+#include "script/vm/script_files.h"
 #include "script/vm/task.h"
 #include "script/vm/task_commands.h"
 #include "script/vm/task_commands_support.h"
@@ -75,44 +75,44 @@ int64_t TopScriptNumber(const ScriptTask& task) {
   return top ? top->return_script : task.script_number;
 }
 
-void StoreFact(TaskFact fact, const ObjectNode& node, const ScriptTask& task, int out) {
+bool StoreFact(TaskFact fact, const ObjectNode& node, const ScriptTask& task, int out) {
   switch (fact) {
     case kExists:
-      return StoreInteger(out, 1);
+      return StoreIntegerAt(out, 1);
     case kEnabled:
-      return StoreInteger(out, task.enabled);
+      return StoreIntegerAt(out, task.enabled);
     case kActive:
-      return StoreInteger(out, task.active);
+      return StoreIntegerAt(out, task.active);
     case kOrderKey:
-      return StoreInteger(out, node.order_key);
+      return StoreIntegerAt(out, node.order_key);
     case kScriptName:
-      return StoreText(out, Scripts().script_name(task.script_number));
+      return StoreTextAt(out, Scripts().script_name(task.script_number));
     case kTopScriptName:
-      return StoreText(out, Scripts().script_name(int32_t(TopScriptNumber(task))));
+      return StoreTextAt(out, Scripts().script_name(int32_t(TopScriptNumber(task))));
     case kLine:
-      return StoreInteger(out, CurrentLine(task));
+      return StoreIntegerAt(out, CurrentLine(task));
     case kTopLine: {
       const CallFrame* top = OutermostCall(task);
-      return StoreInteger(out, top ? top->call_line : CurrentLine(task));
+      return StoreIntegerAt(out, top ? top->call_line : CurrentLine(task));
     }
     case kMessageNumber:
-      return StoreInteger(out, task.message_number);
+      return StoreIntegerAt(out, task.message_number);
     case kMessageSubNumber:
-      return StoreInteger(out, task.message_sub_number);
+      return StoreIntegerAt(out, task.message_sub_number);
     case kBlockDepth:
-      return StoreInteger(out, task.block_depth);
+      return StoreIntegerAt(out, task.block_depth);
     case kCallDepth:
-      return StoreInteger(out, task.call_depth);
+      return StoreIntegerAt(out, task.call_depth);
     case kLoopDepth:
-      return StoreInteger(out, task.loop_depth);
+      return StoreIntegerAt(out, task.loop_depth);
     case kScriptNumber:
-      return StoreInteger(out, task.script_number);
+      return StoreIntegerAt(out, task.script_number);
     case kTopScriptNumber:
-      return StoreInteger(out, TopScriptNumber(task));
+      return StoreIntegerAt(out, TopScriptNumber(task));
     case kStateText:
-      return StoreText(out, WriteTaskStateText(task, Scripts().script_name(task.script_number)));
+      return StoreTextAt(out, WriteTaskStateText(task, Scripts().script_name(task.script_number)));
     default:
-      return;
+      return true;
   }
 }
 
@@ -130,7 +130,7 @@ int8_t CmdTaskInfo() {
   }
   const ScriptTask* task = TaskOf(node);
   if (!task) {
-    StoreZero(out);
+    StoreZeroAt(out);
     return 0;
   }
   for (TaskFact fact : kFactOrder) {
@@ -149,17 +149,17 @@ int8_t CmdScriptInfo() {
   int64_t k = Integer(index_position);
   int32_t count = script::ScriptCount();
   if (Given(kCountId)) {
-    StoreInteger(out, count);
+    StoreIntegerAt(out, count);
   } else if (Given(kValueId)) {
     bool listed = index_position && k >= 1 && k <= count;
-    StoreInteger(out, listed ? script::ScriptValue(int32_t(k - 1)) : 0);
+    StoreIntegerAt(out, listed ? script::ScriptValue(int32_t(k - 1)) : 0);
   } else if (Given(kScriptNameId)) {
     bool known = index_position && k >= 1 && k - 1 <= count;
-    StoreText(out, known ? Scripts().script_name(int32_t(k - 1)) : std::string_view());
+    StoreTextAt(out, known ? Scripts().script_name(int32_t(k - 1)) : std::string_view());
   } else if (Given(kEmoteId)) {
-    StoreInteger(out, 0);  // no animated-character driver is in use
+    StoreIntegerAt(out, 0);  // no animated-character driver is in use
   } else {
-    StoreZero(out);
+    StoreZeroAt(out);
   }
   return 0;
 }

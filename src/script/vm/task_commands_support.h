@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "script/vm/argument_access.h"
+#include "script/vm/output_store.h"
 
 namespace corvane {
 struct ObjectNode;
@@ -30,12 +31,5 @@ struct TaskPath {
 // normaliser's own errors, or 101293 (command, path) for a path naming a group unless groups
 // are allowed (a group path then names no task).
 bool ResolveTaskPath(int command, std::string_view text, TaskPath* out, bool allow_group = false);
-
-// Stores into the output variable of an argument position (nothing for an absent argument or
-// an element out of range). Store errors (101140 for the wrong kind) are reported by the store.
-void StoreInteger(int position, int64_t value);
-void StoreText(int position, std::string_view text);
-// 0, 0.0 or the empty text by the variable's type.
-void StoreZero(int position);
 
 }  // namespace corvane::vm::taskcmd

@@ -1,20 +1,20 @@
 #include "script/vm/task_runner.h"
 
-#include "core/object_tree.h"
-#include "script/files/script_files.h"
+#include "runtime/error_report.h"
+#include "runtime/object_tree.h"
 #include "script/vm/dispatch.h"
-#include "script/vm/error_report.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/message_buffer.h"
+#include "script/vm/script_files.h"
 #include "script/vm/task.h"
 
 namespace corvane::vm {
 namespace {
 
-constexpr ErrorId kUnknownLabel = 108180;
+constexpr runtime::ErrorId kUnknownLabel = 108180;
 
 // Script errors name the running task's script and the line of the instruction being executed.
-bool RunningScriptPosition(ScriptPosition* out) {
+bool RunningScriptPosition(runtime::ScriptPosition* out) {
   const ExecutionContext& exec = Exec();
   const ScriptTask* task = exec.running_task;
   if (!task || !task->line_numbers) return false;
@@ -30,7 +30,7 @@ bool RunningScriptPosition(ScriptPosition* out) {
 }  // namespace
 
 int CreateTaskTree() {
-  SetScriptPositionProvider(RunningScriptPosition);
+  runtime::SetScriptPositionProvider(RunningScriptPosition);
   SetDeveloperBreakOut(script::Config().developer_mode);
   InstallMessageBuffer();
   return CreateTaskTreeNodes();
@@ -43,7 +43,7 @@ int StartSystemTask() {
   static constexpr char kStartLabel[] = "SYSTEM_START";
   int32_t label = Scripts().find_label(kStartLabel);
   if (label < 0) {
-    ReportSystemError(kUnknownLabel, true, {kStartLabel});
+    runtime::ReportSystemError(kUnknownLabel, true, {kStartLabel});
     return -1;
   }
   return JumpToLabel(system, label) ? 0 : -1;

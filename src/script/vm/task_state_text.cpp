@@ -1,15 +1,15 @@
 #include "script/vm/task_state_text.h"
 
-#include "script/files/command_defs.h"
-#include "script/files/script_files.h"
-#include "script/files/script_program.h"
-#include "script/vm/error_report.h"
+#include "runtime/error_report.h"
+#include "script/format/command_defs.h"
+#include "script/vm/script_files.h"
+#include "script/vm/script_program.h"
 
 namespace corvane::vm {
 namespace {
 
-constexpr ErrorId kDamagedState = 900000;
-constexpr ErrorId kUnknownScript = 102130;
+constexpr runtime::ErrorId kDamagedState = 900000;
+constexpr runtime::ErrorId kUnknownScript = 102130;
 
 constexpr char kSignature[] = {1, 2, 3, 4, 5, 6, 7, 8};
 constexpr size_t kSignatureSize = sizeof kSignature;
@@ -210,19 +210,20 @@ std::string WriteTaskStateText(const ScriptTask& task, std::string_view script_n
 bool RestoreTaskState(ScriptTask* task, std::string_view text, int command) {
   TaskControlState state;
   if (ParseTaskStateText(text, &state) != StateTextStatus::kOk) {
-    ReportScriptError(kDamagedState);
+    runtime::ReportScriptError(kDamagedState);
     return false;
   }
   int32_t number = script::FindScriptByName(state.script_name);
   if (number < 0) {
-    ReportScriptError(kUnknownScript, true, {script::CommandName(command), state.script_name});
+    runtime::ReportScriptError(kUnknownScript, true,
+                               {script::CommandName(command), state.script_name});
     return false;
   }
   // Script numbers run from 0 to the script count; a return into any other would fail later,
   // far from the text that caused it.
   for (const CallPoint& point : state.calls) {
     if (point.return_script > script::ScriptCount()) {
-      ReportScriptError(kDamagedState);
+      runtime::ReportScriptError(kDamagedState);
       return false;
     }
   }
@@ -232,7 +233,7 @@ bool RestoreTaskState(ScriptTask* task, std::string_view text, int command) {
   if (!program) return false;
   // The counter may stand just past the last instruction: the task then ends when it runs.
   if (state.pc > program->instruction_count) {
-    ReportScriptError(kDamagedState);
+    runtime::ReportScriptError(kDamagedState);
     return false;
   }
   Apply(state, task);

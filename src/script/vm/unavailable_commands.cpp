@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "script/files/command_defs.h"
-#include "script/vm/error_report.h"
+#include "runtime/error_report.h"
+#include "script/format/command_defs.h"
 
 namespace corvane::vm {
 
 int8_t ReportCommandNotAvailable(int command) {
   std::string name(script::CommandName(command));
   if (name.empty()) name = "#" + std::to_string(command);
-  ReportScriptError(kCommandNotAvailable, true, {name});
+  runtime::ReportScriptError(kCommandNotAvailable, true, {name});
   return -1;
 }
 

@@ -1,10 +1,8 @@
-// Handlers of commands whose subsystem is not built yet. Each fetches and checks its arguments
-// like the real handler will, then reports that the command is not available yet and stops the
-// run: a script never silently skips a command it depends on.
+// Commands whose subsystem is not built yet fetch and check their arguments like the real handler
+// will, then report that the command is not available yet and stop the run: a script never
+// silently skips a command it depends on.
 #pragma once
 #include <cstdint>
-
-#include "script/vm/argument_access.h"
 
 namespace corvane::vm {
 
@@ -12,11 +10,5 @@ constexpr int32_t kCommandNotAvailable = 900090;
 
 // Reports 900090 with the command's name. Returns -1.
 int8_t ReportCommandNotAvailable(int command);
-
-template <int N>
-int8_t CmdNotYetAvailable() {
-  if (FetchArguments(N) != 0) return -1;
-  return ReportCommandNotAvailable(N);
-}
 
 }  // namespace corvane::vm

@@ -7,6 +7,7 @@
 
 #include "base/dbcs.h"
 #include "script/vm/argument_access.h"
+#include "script/vm/output_store.h"
 #include "script/vm/variable_store.h"
 #include "script/vm/variables.h"
 
@@ -17,25 +18,6 @@ constexpr int32_t kErrorWrongValueKind = 101140;
 inline VarType TypeOf(int32_t number) {
   const VariableRecord* record = store::VariableAt(number);
   return record ? record->type : VarType::kUndeclared;
-}
-
-// True when the output names an element that exists: a setter that fails for such an element
-// has reported the wrong kind of value.
-inline bool NamesElement(const OutputVariableRef& out) {
-  const VariableRecord* record = store::VariableAt(out.number);
-  return record != nullptr && store::InRange(*record, out.element);
-}
-
-// Each stores through the store's setter. An element outside the variable is skipped silently;
-// false only when the setter reported an error (the wrong kind of value, 101140).
-inline bool StoreInteger(const OutputVariableRef& out, int64_t value) {
-  return SetElementFromInteger(out.number, out.element, value) || !NamesElement(out);
-}
-inline bool StoreReal(const OutputVariableRef& out, double value) {
-  return SetElementFromReal(out.number, out.element, value) || !NamesElement(out);
-}
-inline bool StoreText(const OutputVariableRef& out, std::string_view text) {
-  return SetElementFromText(out.number, out.element, text) || !NamesElement(out);
 }
 
 // The text of a string element; "" for any other element.

@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "script/files/script_program.h"
+#include "runtime/error_report.h"
 #include "script/vm/argument_access.h"
-#include "script/vm/error_report.h"
 #include "script/vm/evaluator.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/expr_compiled.h"
 #include "script/vm/expr_quick.h"
+#include "script/vm/script_program.h"
 #include "script/vm/system_variable_hooks.h"
 #include "script/vm/task.h"
 #include "script/vm/variable_store.h"
@@ -19,8 +19,8 @@
 namespace corvane::vm {
 namespace {
 
-constexpr ErrorId kErrorUndefinedVariable = 108010;
-constexpr ErrorId kErrorWrongValueKind = 101140;
+constexpr runtime::ErrorId kErrorUndefinedVariable = 108010;
+constexpr runtime::ErrorId kErrorWrongValueKind = 101140;
 constexpr uint32_t kTextCapacity = 4096;
 
 enum LetOperator : int32_t {
@@ -100,7 +100,7 @@ int64_t Truncate(double value) {
 // Whole-variable target: every element gets the value, the shape stays.
 int8_t AssignWholeVariable(int32_t number, const DeferredExpression& value) {
   if (store::VariableAt(number) == nullptr) {
-    ReportScriptError(kErrorUndefinedVariable);
+    runtime::ReportScriptError(kErrorUndefinedVariable);
     return -1;
   }
   const VariableRecord& record = *store::VariableAt(number);
@@ -119,7 +119,7 @@ int8_t AssignWholeVariable(int32_t number, const DeferredExpression& value) {
       initial.text = EvalText(value.selector, value);
       break;
     default:
-      ReportScriptError(kErrorWrongValueKind);
+      runtime::ReportScriptError(kErrorWrongValueKind);
       return -1;
   }
   if (LastEvaluationFailed()) return -1;
@@ -131,7 +131,7 @@ int8_t AssignWholeVariable(int32_t number, const DeferredExpression& value) {
 int8_t AssignStringElement(int32_t number, int64_t element, int32_t op,
                            const DeferredExpression& value) {
   if (op != kAssign && op != kAdd) {
-    ReportScriptError(kErrorWrongValueKind);
+    runtime::ReportScriptError(kErrorWrongValueKind);
     return -1;
   }
   const std::string_view text = EvalText(value.selector, value);
@@ -168,7 +168,7 @@ int8_t AssignElement(int32_t number, int64_t element, int32_t op, const Deferred
     case VarType::kString:
       return AssignStringElement(number, element, op, value);
     default:
-      ReportScriptError(kErrorWrongValueKind);
+      runtime::ReportScriptError(kErrorWrongValueKind);
       return -1;
   }
 }
@@ -207,7 +207,7 @@ int8_t DeclareFromRecords(int command, VarType type) {
   const int32_t number = LastVariableRecord().number;
   const VariableRecord* record = store::VariableAt(number);
   if (record == nullptr) {
-    ReportScriptError(kErrorUndefinedVariable);
+    runtime::ReportScriptError(kErrorUndefinedVariable);
     return -1;
   }
   int32_t dims[kMaxIndices] = {};

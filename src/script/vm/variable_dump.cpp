@@ -4,7 +4,7 @@
 
 #include "platform/encoding.h"
 #include "platform/files.h"
-#include "script/vm/error_report.h"
+#include "runtime/error_report.h"
 #include "script/vm/variables.h"
 
 namespace corvane::vm {
@@ -44,8 +44,8 @@ std::string VariableDumpJson() {
     variables[std::to_string(number)] = VariableValue(record);
   });
   json error = nullptr;
-  if (AnyErrorReported()) {
-    const ReportedError& first = FirstError();
+  if (runtime::AnyErrorReported()) {
+    const runtime::ReportedError& first = runtime::FirstError();
     error = json{{"id", first.id}, {"text", platform::Cp932ToUtf8Lossy(first.text)}};
   }
   json dump = {{"variables", std::move(variables)}, {"error", std::move(error)}};

@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "script/vm/error_report.h"
+#include "runtime/error_report.h"
 #include "script/vm/system_variable_hooks.h"
 #include "script/vm/variable_store.h"
 
@@ -21,15 +21,15 @@ using store::VariableAt;
 
 namespace {
 
-constexpr ErrorId kErrorOutOfMemory = 100010;
-constexpr ErrorId kErrorTooManyElements = 101100;
-constexpr ErrorId kErrorNoElements = 101110;
-constexpr ErrorId kErrorWrongValueKind = 101140;
+constexpr runtime::ErrorId kErrorOutOfMemory = 100010;
+constexpr runtime::ErrorId kErrorTooManyElements = 101100;
+constexpr runtime::ErrorId kErrorNoElements = 101110;
+constexpr runtime::ErrorId kErrorWrongValueKind = 101140;
 
 // The element count of the dimensions, or the error that forbids them. Every dimension must be
 // at least 1: a negative size would otherwise multiply into a plausible count whose indices
 // could never be checked.
-ErrorId CountElements(const int32_t* dims, int dim_count, int64_t* count) {
+runtime::ErrorId CountElements(const int32_t* dims, int dim_count, int64_t* count) {
   int64_t product = 1;
   for (int i = 0; i < dim_count; ++i) {
     if (dims[i] <= 0) return kErrorNoElements;
@@ -74,7 +74,7 @@ bool AllocateVariableTable(int32_t count) {
     store::g_variable_data = g_variables.data();
     store::g_variable_count = static_cast<uint32_t>(g_variables.size());
   } catch (const std::bad_alloc&) {
-    ReportSystemError(kErrorOutOfMemory);
+    runtime::ReportSystemError(kErrorOutOfMemory);
     return false;
   }
   return true;
@@ -105,17 +105,17 @@ bool DeclareVariable(int32_t number, VarType type, const int32_t* dims, int dim_
   if (record == nullptr || dim_count < 0 || dim_count > kMaxDimensions) return false;
   if (type == VarType::kUndeclared || static_cast<uint8_t>(type) > 3) return false;
   int64_t count = 0;
-  if (ErrorId error = CountElements(dims, dim_count, &count); error != 0) {
+  if (runtime::ErrorId error = CountElements(dims, dim_count, &count); error != 0) {
     if (error == kErrorTooManyElements) {
-      ReportScriptError(error, true, {static_cast<int64_t>(kMaxElements)});
+      runtime::ReportScriptError(error, true, {static_cast<int64_t>(kMaxElements)});
     } else {
-      ReportScriptError(error);
+      runtime::ReportScriptError(error);
     }
     return false;
   }
   VariableRecord fresh;
   if (!FillStorage(&fresh, type, count, initial)) {
-    ReportScriptError(kErrorOutOfMemory);
+    runtime::ReportScriptError(kErrorOutOfMemory);
     return false;
   }
   fresh.var_class = var_class;
@@ -170,7 +170,7 @@ bool SetElementFromInteger(int32_t number, int64_t element, int64_t value) {
       record->reals[element] = static_cast<double>(value);
       return true;
     default:
-      ReportScriptError(kErrorWrongValueKind);
+      runtime::ReportScriptError(kErrorWrongValueKind);
       return false;
   }
 }
@@ -188,7 +188,7 @@ bool SetElementFromReal(int32_t number, int64_t element, double value) {
       record->reals[element] = value;
       return true;
     default:
-      ReportScriptError(kErrorWrongValueKind);
+      runtime::ReportScriptError(kErrorWrongValueKind);
       return false;
   }
 }
@@ -197,7 +197,7 @@ bool SetElementFromText(int32_t number, int64_t element, std::string_view text) 
   VariableRecord* record = VariableAt(number);
   if (record == nullptr || !InRange(*record, element)) return false;
   if (record->type != VarType::kString) {
-    ReportScriptError(kErrorWrongValueKind);
+    runtime::ReportScriptError(kErrorWrongValueKind);
     return false;
   }
   // assign() keeps the buffer when it is large enough: buffers only grow.

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "script/files/command_defs.h"
+#include "runtime/error_report.h"
+#include "script/format/command_defs.h"
 #include "script/vm/argument_access.h"
-#include "script/vm/error_report.h"
 #include "script/vm/var_utility_commands.h"
 #include "script/vm/var_utility_support.h"
 
@@ -15,7 +15,6 @@ namespace {
 
 using varutil::CountCharacters;
 using varutil::ElementText;
-using varutil::StoreInteger;
 using varutil::TypeOf;
 
 enum VarInfoArgument : int {
@@ -37,16 +36,16 @@ enum VarInfoArgument : int {
   kLastIndex = 21,
 };
 
-constexpr ErrorId kErrorNotAString = 108220;
-constexpr ErrorId kErrorEmptyText = 101450;
+constexpr runtime::ErrorId kErrorNotAString = 108220;
+constexpr runtime::ErrorId kErrorEmptyText = 101450;
 
 // 2 for a double-byte lead byte, 1 otherwise; the result must be a number.
 int8_t CharacterClass(const OutputVariableRef& source, const OutputVariableRef& result) {
   const std::string text = ElementText(source);
   if (text.empty()) {
-    ReportScriptError(kErrorEmptyText, true,
-                      {script::CommandName(kCommandVarInfo),
-                       script::ArgumentName(kCommandVarInfo, kCharacterClass)});
+    runtime::ReportScriptError(kErrorEmptyText, true,
+                               {script::CommandName(kCommandVarInfo),
+                                script::ArgumentName(kCommandVarInfo, kCharacterClass)});
     return -1;
   }
   return StoreInteger(result, IsLeadByte(static_cast<uint8_t>(text[0])) ? 2 : 1) ? 0 : -1;
@@ -124,7 +123,7 @@ int8_t TextAndSearchQueries(const OutputVariableRef& source, const OutputVariabl
   if (record == nullptr) return 0;
   if (Given(kCharacterCount)) {
     if (record->type != VarType::kString) {
-      ReportScriptError(kErrorNotAString);
+      runtime::ReportScriptError(kErrorNotAString);
       return -1;
     }
     return StoreInteger(result, CountCharacters(ElementText(source))) ? 0 : -1;

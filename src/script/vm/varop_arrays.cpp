@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "base/diag.h"
-#include "script/files/script_file_formats.h"
-#include "script/files/script_files.h"
-#include "script/vm/error_report.h"
+#include "runtime/diag.h"
+#include "runtime/error_report.h"
+#include "script/format/script_file_formats.h"
+#include "script/vm/script_files.h"
 #include "script/vm/variable_store.h"
 
 namespace corvane::vm::varop {
 namespace {
 
-constexpr ErrorId kErrorOutOfMemory = 100010;
-constexpr ErrorId kErrorTooManyElements = 101100;
+constexpr runtime::ErrorId kErrorOutOfMemory = 100010;
+constexpr runtime::ErrorId kErrorTooManyElements = 101100;
 
 enum SizeOperator : int32_t { kAssign = 0, kAdd = 1, kSubtract = 2, kMultiply = 3, kDivide = 4 };
 
@@ -78,7 +78,7 @@ EditResult ResizeArray(int32_t number, int32_t op, int64_t value) {
   const int64_t size = CombineSize(record->element_count, op, value);
   if (size <= 0) return Refuse("変更後の配列サイズが不正です。");
   if (size > kMaxElements) {
-    ReportScriptError(kErrorTooManyElements, true, {kMaxElements});
+    runtime::ReportScriptError(kErrorTooManyElements, true, {kMaxElements});
     return EditResult::kFailed;
   }
   if (size == record->element_count) return EditResult::kDone;
@@ -91,7 +91,7 @@ EditResult ResizeArray(int32_t number, int32_t op, int64_t value) {
     }
   });
   if (!allocated) {
-    ReportScriptError(kErrorOutOfMemory);
+    runtime::ReportScriptError(kErrorOutOfMemory);
     return EditResult::kFailed;
   }
   record->dims[0] = static_cast<uint32_t>(size);

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "base/safe_format.h"
+#include "runtime/error_report.h"
 #include "script/vm/argument_access.h"
-#include "script/vm/error_report.h"
 #include "script/vm/text_conversions.h"
 #include "script/vm/var_utility_commands.h"
 #include "script/vm/var_utility_support.h"
@@ -18,9 +18,6 @@ namespace {
 using varutil::ElementText;
 using varutil::kErrorWrongValueKind;
 using varutil::SkipCharacters;
-using varutil::StoreInteger;
-using varutil::StoreReal;
-using varutil::StoreText;
 using varutil::TypeOf;
 
 enum VarOpArgument : int {
@@ -46,19 +43,19 @@ enum VarOpArgument : int {
   kFirstTextMask = 25,
 };
 
-constexpr ErrorId kErrorUnconvertibleTypes = 108200;
-constexpr ErrorId kErrorNotANumber = 108210;
-constexpr ErrorId kErrorNotAString = 108220;
-constexpr ErrorId kErrorSubstringStart = 120010;
-constexpr ErrorId kErrorSubstringLength = 120020;
-constexpr ErrorId kErrorDeleteStart = 120110;
-constexpr ErrorId kErrorDeleteLength = 120120;
+constexpr runtime::ErrorId kErrorUnconvertibleTypes = 108200;
+constexpr runtime::ErrorId kErrorNotANumber = 108210;
+constexpr runtime::ErrorId kErrorNotAString = 108220;
+constexpr runtime::ErrorId kErrorSubstringStart = 120010;
+constexpr runtime::ErrorId kErrorSubstringLength = 120020;
+constexpr runtime::ErrorId kErrorDeleteStart = 120110;
+constexpr runtime::ErrorId kErrorDeleteLength = 120120;
 
 // Results of the width conversions are cut to the size of a script text.
 constexpr size_t kWidthBufferSize = 4096;
 
-int8_t Fail(ErrorId id) {
-  ReportScriptError(id);
+int8_t Fail(runtime::ErrorId id) {
+  runtime::ReportScriptError(id);
   return -1;
 }
 
@@ -169,8 +166,8 @@ struct CharacterRange {
   size_t begin = 0;
   size_t end = 0;
 };
-ErrorId FindRange(std::string_view text, ErrorId start_error, ErrorId length_error,
-                  CharacterRange* range) {
+runtime::ErrorId FindRange(std::string_view text, runtime::ErrorId start_error,
+                           runtime::ErrorId length_error, CharacterRange* range) {
   if (!SeekStart(text, Integer(Given(kStart)), &range->begin)) return start_error;
   range->end = range->begin;
   const int64_t length = Integer(Given(kLength));
@@ -180,7 +177,8 @@ ErrorId FindRange(std::string_view text, ErrorId start_error, ErrorId length_err
 
 int8_t Substring(const std::string& text, const OutputVariableRef& target) {
   CharacterRange range;
-  if (ErrorId error = FindRange(text, kErrorSubstringStart, kErrorSubstringLength, &range)) {
+  if (runtime::ErrorId error =
+          FindRange(text, kErrorSubstringStart, kErrorSubstringLength, &range)) {
     return Fail(error);
   }
   return StoreText(target, std::string_view(text).substr(range.begin, range.end - range.begin))
@@ -190,7 +188,7 @@ int8_t Substring(const std::string& text, const OutputVariableRef& target) {
 
 int8_t DeleteCharacters(const std::string& text, const OutputVariableRef& target) {
   CharacterRange range;
-  if (ErrorId error = FindRange(text, kErrorDeleteStart, kErrorDeleteLength, &range)) {
+  if (runtime::ErrorId error = FindRange(text, kErrorDeleteStart, kErrorDeleteLength, &range)) {
     return Fail(error);
   }
   std::string rest = text.substr(0, range.begin) + text.substr(range.end);

@@ -1,0 +1,99 @@
+#include "engine/main_loop.h"
+
+#include "engine/frame_pacing.h"
+#include "engine/frame_step.h"
+#include "engine/game_thread.h"
+#include "runtime/run_control.h"
+#include "script/vm/execution_context.h"
+#include "script/vm/pause_gate.h"
+
+namespace corvane::engine {
+namespace {
+
+// The main window was asked to close (by the player, or by the program at the end of its
+// frames): the window goes and the loop ends. The exit confirmation comes with the window code.
+void CloseMainWindow(RunState& s) {
+  s.running = false;
+}
+
+void HandleEvent(RunState& s, const platform::Event& e) {
+  switch (e.type) {
+    case platform::EventType::kQuit:
+      s.running = false;
+      break;
+    case platform::EventType::kCloseRequest:
+      if (e.window == 0) CloseMainWindow(s);
+      break;
+    case platform::EventType::kActivateRequest:
+      s.platform->ActivateMainWindow();
+      break;
+    default:
+      // Input and window events go to the window code once it exists.
+      break;
+  }
+}
+
+void PumpEvents(RunState& s) {
+  platform::Event e;
+  while (s.running && s.platform->PollEvent(&e)) HandleEvent(s, e);
+}
+
+// In game-thread mode events are served only while the game thread sleeps in its pacing wait
+// (or has left its loop); see FramePacer for how the two threads agree on that.
+void Pump(RunState& s) {
+  if (!s.game_thread_mode || GameThreadDone(s)) {
+    PumpEvents(s);
+    return;
+  }
+  FramePacer& pacer = Pacer();
+  pacer.SetWindowBusy(true);
+  if (pacer.InWait()) PumpEvents(s);
+  pacer.SetWindowBusy(false);
+}
+
+// A task blocked in the pause gate keeps the window served through this pump. Only the main
+// loop's own thread may pump, so game-thread mode installs none (the main thread pumps anyway).
+RunState* g_paused_pump_state = nullptr;
+
+bool PumpWhilePaused() {
+  if (!g_paused_pump_state) return true;
+  PumpEvents(*g_paused_pump_state);
+  return g_paused_pump_state->running;
+}
+
+bool FrameLimitReached(const RunState& s) {
+  return s.options.max_frames >= 0 && s.frames_run >= s.options.max_frames;
+}
+
+}  // namespace
+
+int RunMainLoop(RunState& s) {
+  s.running = true;
+  if (!s.game_thread_mode) {
+    g_paused_pump_state = &s;
+    vm::SetEventPump(PumpWhilePaused);
+  }
+  if (FrameLimitReached(s) && !s.game_thread_mode) s.running = false;
+  Pump(s);
+  while (s.running) {
+    if (runtime::QuitFlag() && !s.game_thread_mode) {
+      // A fatal error (also one reported during start-up) or EXIT: the main window goes.
+      CloseMainWindow(s);
+    } else if (s.game_thread_mode) {
+      s.platform->WaitForEvent(1);
+    } else {
+      // Input devices are polled here once the input code exists.
+      if (FrameStep(s) != 0) {
+        CloseMainWindow(s);
+      } else if (++s.frames_run, FrameLimitReached(s)) {
+        s.running = false;
+      }
+    }
+    Pump(s);
+  }
+  vm::SetEventPump(nullptr);
+  g_paused_pump_state = nullptr;
+  return 0;
+}
+
+}  // namespace corvane::engine

@@ -1,0 +1,42 @@
+// The program from start to end: start-up, the main loop and shutdown, on a given backend.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/engine_hooks.h"
+#include "platform/platform.h"
+
+namespace corvane::engine {
+
+struct RunOptions {
+  std::string game_folder;             // UTF-8 path of the game's folder
+  std::string executable_path;         // UTF-8; started again for a restart
+  std::vector<std::string> arguments;  // the command line as given (UTF-8), program name first
+  // What scripts read as the command line: the program name, then the game's own arguments.
+  // Empty: the whole command line.
+  std::vector<std::string> game_arguments;
+  // The start option given first on the command line: "/info" or "/qvcfg" (any letter case).
+  std::string start_option;
+  // Single-instance locks; off for headless runs so that tests can run side by side.
+  bool take_instance_locks = true;
+  int64_t max_frames = -1;             // end normally after this many frame steps; -1 for no limit
+  const EngineHooks* hooks = nullptr;  // nullptr: DefaultEngineHooks()
+};
+
+enum class RunEnd {
+  kNormal,         // the main loop ran and ended
+  kQuietEnd,       // start-up ended on purpose: another copy runs, "/info", "/qvcfg"
+  kStartupFailed,  // start-up failed after its message
+};
+
+struct RunResult {
+  RunEnd end = RunEnd::kNormal;
+  int exit_code = 0;   // the main loop's exit code
+  std::string note;    // a line for the terminal (UTF-8), or ""
+  int64_t frames = 0;  // frame steps run
+};
+
+RunResult RunProgram(platform::Platform& platform, const RunOptions& options);
+
+}  // namespace corvane::engine

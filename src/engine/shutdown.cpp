@@ -1,0 +1,69 @@
+#include "engine/shutdown.h"
+
+#include "engine/frame_buffer.h"
+#include "engine/game_thread.h"
+#include "engine/startup.h"
+#include "runtime/diag.h"
+#include "runtime/run_control.h"
+#include "script/vm/execution_context.h"
+
+namespace corvane::engine {
+namespace {
+
+struct Step {
+  const char* name;
+  void (*run)(RunState& state);
+};
+
+void StopThreads(RunState& s) {
+  // The sound thread is stopped here once it exists. The game thread leaves its loop when its
+  // frame step reports the end; a quit flag makes sure it does.
+  if (s.game_thread_mode) {
+    runtime::QuitFlag() = true;
+    JoinGameThread(s);
+  }
+}
+
+void StopRenderWorkers(RunState&) {
+  // Render workers are woken and waited for here once they exist.
+  runtime::QuitFlag() = true;
+}
+
+void ReleaseResources(RunState& s) {
+  // Animated characters, the GPU renderer, movies, menus, full screen, the cursor, the timer
+  // resolution, the in-memory save buffers and the control host are released by their
+  // subsystems here once they exist.
+  if (s.task_tree_created) s.hooks->destroy_task_tree();
+  s.task_tree_created = false;
+  if (s.main_window_created) s.platform->DestroyMainWindow();
+  s.main_window_created = false;
+  FreeMainFrameBuffer();
+}
+
+constexpr Step kShutdownSteps[] = {
+    {"stop the sound and game threads", StopThreads},
+    {"stop the render workers", StopRenderWorkers},
+    {"release resources", ReleaseResources},
+};
+
+}  // namespace
+
+void RunShutdown(RunState& s) {
+  for (const Step& step : kShutdownSteps) {
+    Trace("shutdown: %s", step.name);
+    step.run(s);
+  }
+}
+
+void FinishProcess(RunState& s) {
+  ReleaseInstanceLocks(s);
+  if (!runtime::RestartRequested()) return;
+  Trace("shutdown: restart");
+  std::vector<std::string> arguments;
+  if (s.options.arguments.size() > 1)
+    arguments.assign(s.options.arguments.begin() + 1, s.options.arguments.end());
+  if (!s.platform->StartProcess(s.options.executable_path, arguments))
+    s.result.note = "the program could not be started again";
+}
+
+}  // namespace corvane::engine

@@ -1,0 +1,360 @@
+#include "engine/startup.h"
+
+#include <cctype>
+
+#include "base/random.h"
+#include "engine/frame_buffer.h"
+#include "engine/frame_pacing.h"
+#include "engine/game_thread.h"
+#include "engine/subsystems.h"
+#include "platform/encoding.h"
+#include "platform/file_access.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/spawn.h"
+#include "platform/system.h"
+#include "runtime/critical_section.h"
+#include "runtime/diag.h"
+#include "runtime/error_report.h"
+#include "runtime/system_facts.h"
+#include "script/vm/script_files.h"
+#include "script/vm/system_variables.h"
+
+namespace corvane::engine {
+namespace {
+
+using platform::MessageBoxIcon;
+using platform::MessageBoxKind;
+
+constexpr char kStartLockName[] = "corvane1";
+// The settings program that "/qvcfg" starts, looked for beside the runtime.
+constexpr char kSettingsProgram[] = "corvane-settings";
+constexpr char kWriteTestFile[] = ".corvane-write-test";
+
+struct Step {
+  const char* name;
+  StepResult (*run)(RunState& state);
+};
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// --- Entry steps ----------------------------------------------------------------------------
+
+StepResult TakeStartLock(RunState& s) {
+  if (!s.options.take_instance_locks) return StepResult::kContinue;
+  switch (s.start_lock.Acquire(platform::LockFilePath(kStartLockName))) {
+    case platform::InstanceLock::Result::kAcquired:
+      return StepResult::kContinue;
+    case platform::InstanceLock::Result::kHeldElsewhere:
+      s.result.note = "another copy is starting at this moment";
+      return StepResult::kEnd;
+    case platform::InstanceLock::Result::kFailed:
+      break;
+  }
+  s.result.note = "the start lock could not be created under " + platform::UserRuntimeFolder();
+  return StepResult::kEnd;
+}
+
+StepResult ComputePathsAndNames(RunState& s) {
+  s.options.game_folder = platform::AbsolutePath(s.options.game_folder);
+  if (s.options.executable_path.empty()) s.options.executable_path = platform::ExecutablePath();
+  s.instance_name = InstanceNameFor(s.options.game_folder);
+  s.folder_name = FolderNameFor(s.options.game_folder);
+  // The game folder stands where a Windows build has its current directory: every game file is
+  // looked up below it.
+  s.hooks->set_game_folder(s.options.game_folder);
+  SeedProcessRandom(static_cast<uint32_t>(s.platform->WallClockMs()));
+  return StepResult::kContinue;
+}
+
+// Ends this copy when another one runs the same game, after asking that one to come forward.
+StepResult TakeGameLock(RunState& s, platform::InstanceLock& lock, const std::string& name) {
+  const std::string path = platform::LockFilePath(name);
+  switch (lock.Acquire(path)) {
+    case platform::InstanceLock::Result::kAcquired:
+      return StepResult::kContinue;
+    case platform::InstanceLock::Result::kHeldElsewhere:
+      s.result.note = platform::RequestActivation(path)
+                          ? "this game is already running; its window was brought to the front"
+                          : "this game is already running";
+      return StepResult::kEnd;
+    case platform::InstanceLock::Result::kFailed:
+      // A lock that cannot be taken at all does not keep the game from running.
+      return StepResult::kContinue;
+  }
+  return StepResult::kContinue;
+}
+
+StepResult TakeInstanceLock(RunState& s) {
+  if (!s.options.take_instance_locks) return StepResult::kContinue;
+  platform::EnableActivationRequests();
+  StepResult r = TakeGameLock(s, s.instance_lock, "instance-" + s.instance_name);
+  if (r != StepResult::kContinue) ReleaseInstanceLocks(s);
+  return r;
+}
+
+StepResult ReleaseStartLock(RunState& s) {
+  s.start_lock.Release();
+  return StepResult::kContinue;
+}
+
+StepResult LookForAppendedGameData(RunState& s) {
+  if (s.hooks->detect_embedded_pack() != 0) return StepResult::kEnd;
+  s.appended_game_data = s.hooks->has_embedded_pack();
+  return StepResult::kContinue;
+}
+
+StepResult InitialiseCriticalSection(RunState&) {
+  // The process-wide lock is ready once touched. COM has no counterpart here.
+  runtime::CriticalSection();
+  return StepResult::kContinue;
+}
+
+// --- Engine initialisation ------------------------------------------------------------------
+
+StepResult KeepArgumentsAndReadSystemInformation(RunState& s) {
+  runtime::SystemFacts& facts = runtime::MutableFacts();
+  facts = runtime::SystemFacts{};
+  const std::vector<std::string>& kept =
+      s.options.game_arguments.empty() ? s.options.arguments : s.options.game_arguments;
+  for (const std::string& argument : kept) {
+    if (facts.command_line.size() == runtime::kKeptCommandLineEntries) break;
+    facts.command_line.push_back(platform::Utf8ToCp932Lossy(argument));
+  }
+  // The system data file, the save folder and the font list belong to subsystems that read them
+  // themselves once they exist.
+  facts.processor_count = platform::ProcessorCount();
+  const platform::DisplayFacts desktop = s.platform->Desktop();
+  facts.desktop_width = desktop.size.width;
+  facts.desktop_height = desktop.size.height;
+  facts.desktop_bits_per_pixel = desktop.bits_per_pixel;
+  facts.refresh_rate = desktop.refresh_rate < 60 ? -1 : desktop.refresh_rate;
+  return StepResult::kContinue;
+}
+
+StepResult CheckOperatingSystem(RunState&) {
+  const int32_t code = runtime::Facts().os_version_code;
+  if (code >= 1 && code <= 19) {
+    ShowMessage(Sjis("エラー"), MessageBoxKind::kOk, MessageBoxIcon::kError, "%s",
+                Sjis("Windows95/NT3.5/NT4 では起動できません。").c_str());
+    return StepResult::kFail;
+  }
+  return StepResult::kContinue;
+}
+
+StepResult BuildUnscramblingKey(RunState& s) {
+  // The title word of the game's settings gives the key; the pack reader's byte table is built
+  // by the pack layer.
+  return s.hooks->load_build_words() == 0 ? StepResult::kContinue : StepResult::kFail;
+}
+
+StepResult HandleStartOptions(RunState& s) {
+  const std::string& option = s.options.start_option;
+  if (EqualsIgnoringCase(option, "/qvcfg")) {
+    const std::string program =
+        platform::JoinPath(FolderOf(s.options.executable_path), kSettingsProgram);
+    if (!platform::IsExecutableProgram(program)) {
+      ShowMessage("Corvane", MessageBoxKind::kOk, MessageBoxIcon::kError,
+                  "The settings program \"%s\" is not installed.",
+                  platform::Utf8ToCp932Lossy(program).c_str());
+      return StepResult::kFail;
+    }
+    if (!s.platform->StartProcess(program, {"/qvcfg"})) {
+      ShowMessage("Corvane", MessageBoxKind::kOk, MessageBoxIcon::kError,
+                  "The settings program \"%s\" could not be started.",
+                  platform::Utf8ToCp932Lossy(program).c_str());
+      return StepResult::kFail;
+    }
+    return StepResult::kEnd;
+  }
+  if (EqualsIgnoringCase(option, "/info")) {
+    ShowMessage("License Information", MessageBoxKind::kOk, MessageBoxIcon::kInformation, "%s",
+                runtime::ErrorTextFor(100000).c_str());
+    return StepResult::kEnd;
+  }
+  return StepResult::kContinue;
+}
+
+StepResult ScanPackArchives(RunState& s) {
+  return s.hooks->load_pack_index() == 0 ? StepResult::kContinue : StepResult::kFail;
+}
+
+StepResult TakeFolderLock(RunState& s) {
+  if (!s.options.take_instance_locks || s.appended_game_data) return StepResult::kContinue;
+  return TakeGameLock(s, s.folder_lock, "folder-" + s.folder_name);
+}
+
+StepResult InitialiseTablesAndCheckDataFolder(RunState& s) {
+  // The blend and expression tables are built by their owners; common controls have no
+  // counterpart. A failed test write marks the game folder read-only.
+  const std::string probe = platform::JoinPath(s.options.game_folder, kWriteTestFile);
+  const char byte = 0;
+  const bool writable = platform::WriteFileAtomic(probe, &byte, 1);
+  if (writable) platform::DeleteFile(probe);
+  runtime::MutableFacts().data_folder_read_only = !writable;
+  return StepResult::kContinue;
+}
+
+StepResult ReadConfiguration(RunState& s) {
+  if (s.hooks->load_configuration() != 0) return StepResult::kFail;
+  s.hooks->apply_lookup_settings(s.hooks->config());
+  return StepResult::kContinue;
+}
+
+StepResult SizeWindowAndAllocateFrameBuffer(RunState& s) {
+  const script::GameConfig& config = s.hooks->config();
+  const platform::Size game{config.screen_width, config.screen_height};
+  s.client_size =
+      MainWindowClientSize(game, {runtime::Facts().desktop_width, runtime::Facts().desktop_height});
+  switch (AllocateMainFrameBuffer(game.width, game.height)) {
+    case FrameBufferResult::kOk:
+      return StepResult::kContinue;
+    case FrameBufferResult::kTooWide:
+      ShowMessage("", MessageBoxKind::kOk, MessageBoxIcon::kError,
+                  Sjis("ＣＧサイズが大きすぎます。X=%d, Y=%d").c_str(), game.width, game.height);
+      break;
+    case FrameBufferResult::kBadSize:
+    case FrameBufferResult::kOutOfMemory:
+      break;
+  }
+  runtime::ReportSystemError(100010);
+  return StepResult::kFail;
+}
+
+StepResult CreateMainWindowAndTrees(RunState& s) {
+  const script::GameConfig& config = s.hooks->config();
+  if (!s.platform->CreateMainWindow({config.title, s.client_size})) {
+    ShowMessage(Sjis("エラー"), MessageBoxKind::kOk, MessageBoxIcon::kError, "%s",
+                Sjis("ウィンドウが生成できませんでした。").c_str());
+    return StepResult::kFail;
+  }
+  s.main_window_created = true;
+  // The window is shown now unless the game asks for it after its first frame.
+  if (!config.show_window_after_first_frame) s.platform->ShowMainWindow();
+  // Timer resolution has no counterpart (the clock is exact). The menu strip, the layer, sound and
+  // menu trees and the joysticks come with their subsystems.
+  if (s.hooks->create_task_tree() != 0) return StepResult::kFail;
+  s.task_tree_created = true;
+  return StepResult::kContinue;
+}
+
+StepResult StartScriptSystem(RunState& s) {
+  if (s.hooks->load_script_files() == 0 && s.hooks->start_system_task() == 0)
+    return StepResult::kContinue;
+  s.platform->DestroyMainWindow();
+  s.main_window_created = false;
+  return StepResult::kFail;
+}
+
+StepResult StartThreads(RunState& s) {
+  // Render workers and the sound device check come with their subsystems.
+  if (s.hooks->config().game_thread) {
+    if (!StartGameThread(s)) {
+      ShowMessage("", MessageBoxKind::kOk, MessageBoxIcon::kError, "%s",
+                  "The game thread could not be created.");
+      return StepResult::kFail;
+    }
+  }
+  return StepResult::kContinue;
+}
+
+// Commands and system variables are bound before the first script loads (loading copies the
+// handlers) and before the global declarations are evaluated (they may read system variables).
+// The game clocks start here.
+StepResult RegisterCommandsAndSystemVariables(RunState&) {
+  RegisterSubsystems();
+  return StepResult::kContinue;
+}
+
+StepResult StartFramePacing(RunState& s) {
+  // Frame pacing measures from here, so that start-up does not count as a late first frame.
+  Pacer().Reset(s.platform->TimeMs());
+  return StepResult::kContinue;
+}
+
+// The order is fixed: each step relies on what the steps before it set up.
+constexpr Step kEntrySteps[] = {
+    {"take the start lock", TakeStartLock},
+    {"compute paths and names", ComputePathsAndNames},
+    {"take the instance lock", TakeInstanceLock},
+    {"release the start lock", ReleaseStartLock},
+    {"look for appended game data", LookForAppendedGameData},
+    {"initialise the critical section", InitialiseCriticalSection},
+};
+
+constexpr Step kEngineSteps[] = {
+    {"keep arguments and read system information", KeepArgumentsAndReadSystemInformation},
+    {"check the operating system", CheckOperatingSystem},
+    {"build the unscrambling key", BuildUnscramblingKey},
+    {"handle start options", HandleStartOptions},
+    {"scan pack archives", ScanPackArchives},
+    {"take the folder lock", TakeFolderLock},
+    {"initialise tables and check the data folder", InitialiseTablesAndCheckDataFolder},
+    {"read the configuration", ReadConfiguration},
+    {"size the window and allocate the frame buffer", SizeWindowAndAllocateFrameBuffer},
+    {"create the main window and object trees", CreateMainWindowAndTrees},
+    {"register commands and system variables", RegisterCommandsAndSystemVariables},
+    {"start the script system", StartScriptSystem},
+    {"start threads", StartThreads},
+    {"start frame pacing", StartFramePacing},
+};
+
+template <size_t N>
+StepResult RunSteps(RunState& s, const Step (&steps)[N]) {
+  for (const Step& step : steps) {
+    Trace("startup: %s", step.name);
+    StepResult r = step.run(s);
+    if (r != StepResult::kContinue) return r;
+  }
+  return StepResult::kContinue;
+}
+
+}  // namespace
+
+StepResult RunStartup(RunState& s) {
+  StepResult r = RunSteps(s, kEntrySteps);
+  if (r == StepResult::kContinue) r = RunSteps(s, kEngineSteps);
+  if (r != StepResult::kContinue) ReleaseInstanceLocks(s);
+  return r;
+}
+
+void ReleaseInstanceLocks(RunState& s) {
+  s.folder_lock.Release();
+  s.instance_lock.Release();
+  s.start_lock.Release();
+}
+
+std::string InstanceNameFor(const std::string& absolute_game_folder) {
+  std::string name = absolute_game_folder;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  for (char& c : name)
+    if (c == '/') c = ':';
+  return name;
+}
+
+std::string FolderNameFor(const std::string& absolute_game_folder) {
+  std::string name = InstanceNameFor(absolute_game_folder);
+  if (name.empty() || name.back() != ':') name.push_back(':');
+  return name;
+}
+
+platform::Size MainWindowClientSize(platform::Size game_screen, platform::Size desktop) {
+  if (game_screen.width <= desktop.width && game_screen.height <= desktop.height)
+    return game_screen;
+  return {desktop.width / 2, desktop.height / 2};
+}
+
+}  // namespace corvane::engine
