@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "script/format/command_ids.h"
+
 namespace corvane::script {
 namespace {
 
@@ -123,6 +125,21 @@ TEST(CommandCatalog, NamesMatchTheCommandTable) {
       EXPECT_EQ(catalog[n].name, bound->second);
     }
   }
+}
+
+// The enum of command numbers and the catalogue name the same commands with the same numbers.
+TEST(CommandCatalog, AgreesWithTheEnumOfCommandNumbers) {
+  std::map<int, std::string> from_enum;
+  for (const CommandIdName& command : kCommandIds) {
+    EXPECT_TRUE(from_enum.emplace(Number(command.id), std::string(command.name)).second)
+        << command.name << " shares its number";
+  }
+  for (int n = 0; n < kCommandCount; ++n) {
+    const std::string catalogue_name = CommandCatalog()[size_t(n)].name;
+    auto it = from_enum.find(n);
+    EXPECT_EQ(it == from_enum.end() ? "" : it->second, catalogue_name) << "slot " << n;
+  }
+  EXPECT_EQ(from_enum, kBoundNames);
 }
 
 TEST(CommandCatalog, ArgumentsAreWellFormed) {

@@ -20,15 +20,32 @@
 #include "asm/lexer.h"
 #include "asm/system_variables.h"
 #include "script/format/command_catalog.h"
+#include "script/format/command_ids.h"
 
 namespace corvane::assembler::internal {
 
 // Command numbers the assembler emits or treats specially.
-inline constexpr uint8_t kElseIf = 11, kDimReal = 25, kGoto = 42, kGosub = 43, kIf = 44,
-                         kBranchEnd = 45, kBlockBreak = 46, kBlockContinue = 47, kIfEnd = 48,
-                         kDimInt = 50, kLet = 53, kLoop = 55, kLoopBreak = 56, kLoopContinue = 57,
-                         kLoopEnd = 58, kReturn = 79, kMessageEnd = 81, kDimStr = 92,
-                         kTaskStart = 95, kMessageLiteral = 108, kMessageText = 112;
+inline constexpr uint8_t kElseIf = script::Number(script::CommandId::ELSEIF),
+                         kDimReal = script::Number(script::CommandId::DIMREAL),
+                         kGoto = script::Number(script::CommandId::GOTO),
+                         kGosub = script::Number(script::CommandId::GOSUB),
+                         kIf = script::Number(script::CommandId::IF),
+                         kBranchEnd = script::Number(script::CommandId::BRANCHEND),
+                         kBlockBreak = script::Number(script::CommandId::BLOCKBREAK),
+                         kBlockContinue = script::Number(script::CommandId::BLOCKCONTINUE),
+                         kIfEnd = script::Number(script::CommandId::IFEND),
+                         kDimInt = script::Number(script::CommandId::DIMINT),
+                         kLet = script::Number(script::CommandId::LET),
+                         kLoop = script::Number(script::CommandId::LOOP),
+                         kLoopBreak = script::Number(script::CommandId::LOOPBREAK),
+                         kLoopContinue = script::Number(script::CommandId::LOOPCONTINUE),
+                         kLoopEnd = script::Number(script::CommandId::LOOPEND),
+                         kReturn = script::Number(script::CommandId::RETURN),
+                         kMessageEnd = script::Number(script::CommandId::MESSAGEEND),
+                         kDimStr = script::Number(script::CommandId::DIMSTR),
+                         kTaskStart = script::Number(script::CommandId::TASKSTART),
+                         kMessageLiteral = script::Number(script::CommandId::MESSAGELITERAL),
+                         kMessageText = script::Number(script::CommandId::MESSAGETEXT);
 
 // Argument ids of the records that carry jump targets in their length field.
 inline constexpr uint8_t kIfNextId = 1, kIfEndId = 2, kLoopEndId = 1;

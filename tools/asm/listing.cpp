@@ -6,11 +6,16 @@
 
 #include "platform/encoding.h"
 #include "script/format/command_catalog.h"
+#include "script/format/command_ids.h"
 
 namespace corvane::assembler {
 namespace {
 
-constexpr uint8_t kElseIf = 11, kIf = 44, kLoop = 55, kMessageEnd = 81, kMessageLiteral = 108;
+constexpr uint8_t kElseIf = script::Number(script::CommandId::ELSEIF),
+                  kIf = script::Number(script::CommandId::IF),
+                  kLoop = script::Number(script::CommandId::LOOP),
+                  kMessageEnd = script::Number(script::CommandId::MESSAGEEND),
+                  kMessageLiteral = script::Number(script::CommandId::MESSAGELITERAL);
 
 uint32_t LoadU32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;

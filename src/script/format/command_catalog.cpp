@@ -118,7 +118,7 @@ const char* CheckCodeRange(uint8_t check_code) {
   return check_code < 29 ? kRanges[check_code] : "";
 }
 
-const std::array<CommandEntry, 121>& CommandCatalog() {
+const std::array<CommandEntry, kCommandCount>& CommandCatalog() {
   static const catalog::Table table = [] {
     catalog::Table t;
     for (int n = 0; n < kCommandCount; ++n) t[n] = CommandEntry{n, "", {}};

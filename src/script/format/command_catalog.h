@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "script/format/command_ids.h"
+
 namespace corvane::script {
 
 struct ArgumentEntry {
@@ -24,7 +26,7 @@ struct CommandEntry {
 };
 
 // Indexed by command number.
-const std::array<CommandEntry, 121>& CommandCatalog();
+const std::array<CommandEntry, kCommandCount>& CommandCatalog();
 
 // An id no handler reads, defined only so that ids stay positions (keyword UNUSED<id>).
 bool IsUnusedArgument(const ArgumentEntry& arg);

@@ -24,7 +24,7 @@ struct Arg {
   uint8_t check = 0;
 };
 
-using Table = std::array<CommandEntry, 121>;
+using Table = std::array<CommandEntry, kCommandCount>;
 
 // A name that lives as long as the process (for generated names such as INT1..INT16).
 const char* Intern(const char* prefix, int number);

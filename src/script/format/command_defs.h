@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "script/format/command_ids.h"
+
 namespace corvane::script {
 
 enum class ValueKind : uint8_t { kNumeric = 0, kString = 1, kDeferred = 2 };
@@ -13,7 +15,7 @@ enum class ValueKind : uint8_t { kNumeric = 0, kString = 1, kDeferred = 2 };
 // The value kind byte of an argument that is not fetched at all (any byte above 2 means that).
 constexpr uint8_t kValueKindNone = 0xFF;
 
-constexpr int kMaxCommandCount = 121;
+constexpr int kMaxCommandCount = kCommandCount;
 constexpr int kErrnoTextCount = 37;
 constexpr int kNamedKeyCount = 256;
 constexpr int kFirstNamedKeyVariable = 147;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "script/format/command_ids.h"
 #include "script/vm/argument_access.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/script_program.h"
@@ -12,24 +13,24 @@ namespace corvane::vm::flow {
 
 // Command numbers used in error texts.
 enum Command : int {
-  kNop = 0,
-  kElseIf = 11,
-  kExit = 13,
-  kErrorMode = 14,
-  kGoto = 42,
-  kGosub = 43,
-  kIf = 44,
-  kBranchEnd = 45,
-  kBlockBreak = 46,
-  kBlockContinue = 47,
-  kIfEnd = 48,
-  kLabelCheck = 52,
-  kLoop = 55,
-  kLoopBreak = 56,
-  kLoopContinue = 57,
-  kLoopEnd = 58,
-  kReturn = 79,
-  kWait = 104,
+  kNop = script::Number(script::CommandId::NOP),
+  kElseIf = script::Number(script::CommandId::ELSEIF),
+  kExit = script::Number(script::CommandId::EXIT),
+  kErrorMode = script::Number(script::CommandId::ERRORMODE),
+  kGoto = script::Number(script::CommandId::GOTO),
+  kGosub = script::Number(script::CommandId::GOSUB),
+  kIf = script::Number(script::CommandId::IF),
+  kBranchEnd = script::Number(script::CommandId::BRANCHEND),
+  kBlockBreak = script::Number(script::CommandId::BLOCKBREAK),
+  kBlockContinue = script::Number(script::CommandId::BLOCKCONTINUE),
+  kIfEnd = script::Number(script::CommandId::IFEND),
+  kLabelCheck = script::Number(script::CommandId::LABELCHECK),
+  kLoop = script::Number(script::CommandId::LOOP),
+  kLoopBreak = script::Number(script::CommandId::LOOPBREAK),
+  kLoopContinue = script::Number(script::CommandId::LOOPCONTINUE),
+  kLoopEnd = script::Number(script::CommandId::LOOPEND),
+  kReturn = script::Number(script::CommandId::RETURN),
+  kWait = script::Number(script::CommandId::WAIT),
 };
 
 inline ScriptTask* Task() {

@@ -8,6 +8,7 @@
 #include "base/bytes.h"
 #include "base/crc32.h"
 #include "script/format/command_defs.h"
+#include "script/format/command_ids.h"
 #include "script/vm/command_handler.h"
 #include "script/vm/evaluator.h"
 #include "script/vm/script_program.h"
@@ -20,16 +21,16 @@ static_assert(std::endian::native == std::endian::little,
 
 constexpr size_t kHeaderSize = 32;
 constexpr uint32_t kRecordSize = 12;
-constexpr int kMaxCommandNumber = 120;
+constexpr int kMaxCommandNumber = script::kCommandCount - 1;
 constexpr size_t kLabelNameCapacity = 1024;
 
 // Command numbers whose records carry values the compiler computed instead of an expression.
-constexpr uint8_t kElseIf = 11;
-constexpr uint8_t kGoto = 42;
-constexpr uint8_t kGosub = 43;
-constexpr uint8_t kIf = 44;
-constexpr uint8_t kLoop = 55;
-constexpr uint8_t kMessageEnd = 81;
+constexpr uint8_t kElseIf = script::Number(script::CommandId::ELSEIF);
+constexpr uint8_t kGoto = script::Number(script::CommandId::GOTO);
+constexpr uint8_t kGosub = script::Number(script::CommandId::GOSUB);
+constexpr uint8_t kIf = script::Number(script::CommandId::IF);
+constexpr uint8_t kLoop = script::Number(script::CommandId::LOOP);
+constexpr uint8_t kMessageEnd = script::Number(script::CommandId::MESSAGEEND);
 
 struct Sections {
   uint32_t count = 0;  // instructions

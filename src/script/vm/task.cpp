@@ -6,6 +6,7 @@
 #include "runtime/error_report.h"
 #include "runtime/object_tree.h"
 #include "script/format/command_defs.h"
+#include "script/format/command_ids.h"
 #include "script/vm/script_files.h"
 #include "script/vm/script_program.h"
 
@@ -13,7 +14,8 @@ namespace corvane::vm {
 namespace {
 
 constexpr runtime::ErrorId kNestedTooDeeply = 101600;
-constexpr int kCommandIf = 44, kCommandLoop = 55;
+constexpr int kCommandIf = script::Number(script::CommandId::IF),
+              kCommandLoop = script::Number(script::CommandId::LOOP);
 
 const ScriptSource kLoadedScripts = {
     script::LoadScript, script::Program, script::FindLabel, script::Label, script::ScriptName,

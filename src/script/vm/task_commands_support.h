@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "script/format/command_ids.h"
 #include "script/vm/argument_access.h"
 #include "script/vm/output_store.h"
 
@@ -15,10 +16,10 @@ struct ObjectNode;
 namespace corvane::vm::taskcmd {
 
 enum Command : int {
-  kScriptInfo = 94,
-  kTaskStart = 95,
-  kTaskEnd = 96,
-  kTaskInfo = 97,
+  kScriptInfo = script::Number(script::CommandId::SCRIPTINFO),
+  kTaskStart = script::Number(script::CommandId::TASKSTART),
+  kTaskEnd = script::Number(script::CommandId::TASKEND),
+  kTaskInfo = script::Number(script::CommandId::TASKINFO),
 };
 
 // A task path argument resolved against the current task path.

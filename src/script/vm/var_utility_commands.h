@@ -9,12 +9,14 @@
 #pragma once
 #include <cstdint>
 
+#include "script/format/command_ids.h"
+
 namespace corvane::vm {
 
-constexpr int kCommandMath = 60;
-constexpr int kCommandCurve = 61;
-constexpr int kCommandVarOp = 102;
-constexpr int kCommandVarInfo = 103;
+constexpr int kCommandMath = script::Number(script::CommandId::MATH);
+constexpr int kCommandCurve = script::Number(script::CommandId::CURVE);
+constexpr int kCommandVarOp = script::Number(script::CommandId::VAROP);
+constexpr int kCommandVarInfo = script::Number(script::CommandId::VARINFO);
 
 int8_t CmdVarOp();
 int8_t CmdVarInfo();

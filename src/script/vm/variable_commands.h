@@ -4,12 +4,14 @@
 #pragma once
 #include <cstdint>
 
+#include "script/format/command_ids.h"
+
 namespace corvane::vm {
 
-constexpr int kCommandDimReal = 25;
-constexpr int kCommandDimInt = 50;
-constexpr int kCommandLet = 53;
-constexpr int kCommandDimStr = 92;
+constexpr int kCommandDimReal = script::Number(script::CommandId::DIMREAL);
+constexpr int kCommandDimInt = script::Number(script::CommandId::DIMINT);
+constexpr int kCommandLet = script::Number(script::CommandId::LET);
+constexpr int kCommandDimStr = script::Number(script::CommandId::DIMSTR);
 
 int8_t CmdDimInt();
 int8_t CmdDimReal();
