@@ -62,6 +62,8 @@ struct RenderWorkers::Worker {
   platform::Thread thread;
 };
 
+RenderWorkers::RenderWorkers() = default;
+
 RenderWorkers::~RenderWorkers() {
   Stop();
 }

@@ -52,7 +52,7 @@ class RenderWorkers {
  public:
   enum class StartResult { kOk, kEventFailed, kThreadFailed };
 
-  RenderWorkers() = default;
+  RenderWorkers();
   ~RenderWorkers();  // stops the workers that are running
   RenderWorkers(const RenderWorkers&) = delete;
   RenderWorkers& operator=(const RenderWorkers&) = delete;
