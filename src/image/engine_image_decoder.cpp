@@ -118,9 +118,15 @@ int DecodeEngineImage(FileBytes file, std::string_view name, ImageTarget& target
     return -1;
   }
   int32_t width = static_cast<int32_t>(header.width);
-  if (!AllocatePixels(target, width, static_cast<int32_t>(header.height), name)) return -1;
+  // Both parts together cover every pixel, so the buffer need not be cleared first: a pass
+  // fewer on the one thread before the workers start.
+  if (!AllocatePixels(target, width, static_cast<int32_t>(header.height), name,
+                      PixelBuffer::Pixels::kUncleared)) {
+    return -1;
+  }
   target.has_alpha = true;
   if (!PartsFit(header, file.size())) {
+    target.pixels->Clear();
     ShowFileCheckError();
     return -1;
   }
@@ -137,6 +143,7 @@ int DecodeEngineImage(FileBytes file, std::string_view name, ImageTarget& target
   DecodeParts(jobs, workers);
   for (int i = 0; i < qcg::kPartCount; ++i) {
     if (jobs[i].ok) continue;
+    target.pixels->Clear();  // a failed load leaves no half-decoded picture behind
     ShowMessage("", platform::MessageBoxKind::kOk, platform::MessageBoxIcon::kError,
                 "Uncompress Status Error %d.", i + 1);
     return -1;

@@ -5,8 +5,8 @@
 //
 // The functions that call libjpeg set the jump point and hold no object with a destructor, so a
 // jump never skips one.
-#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 // clang-format off
+#include <cstdio>  // jpeglib.h needs FILE declared first
 #include <jpeglib.h>
 // clang-format on
 

@@ -22,7 +22,7 @@ uint64_t PixelBuffer::AllocationSize(int32_t width, int32_t height) {
   return row * static_cast<uint64_t>(height) + row + 4;
 }
 
-bool PixelBuffer::Resize(int32_t width, int32_t height) {
+bool PixelBuffer::Resize(int32_t width, int32_t height, Pixels pixels) {
   if (width < 0 || height < 0) {
     Release();
     return false;
@@ -35,10 +35,15 @@ bool PixelBuffer::Resize(int32_t width, int32_t height) {
     if (!bytes_) return false;
     allocated_ = bytes;
   }
-  std::memset(bytes_.get(), 0, bytes);
   width_ = width;
   height_ = height;
+  size_t first_cleared = pixels == Pixels::kCleared ? 0 : size_bytes();
+  std::memset(bytes_.get() + first_cleared, 0, bytes - first_cleared);
   return true;
+}
+
+void PixelBuffer::Clear() {
+  if (bytes_) std::memset(bytes_.get(), 0, allocated_);
 }
 
 void PixelBuffer::Release() {
@@ -52,7 +57,8 @@ uint32_t PixelBuffer::PixelAt(int32_t x, int32_t y) const {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-bool AllocatePixels(ImageTarget& target, int32_t width, int32_t height, std::string_view name) {
+bool AllocatePixels(ImageTarget& target, int32_t width, int32_t height, std::string_view name,
+                    PixelBuffer::Pixels pixels) {
   if (width > kMaxImageSide) {
     std::string text = SafeFormat(Sjis("ＣＧサイズが大きすぎます。X=%d, Y=%d"), {width, height});
     ShowMessage("", platform::MessageBoxKind::kOk, platform::MessageBoxIcon::kError, "%s",
@@ -60,7 +66,7 @@ bool AllocatePixels(ImageTarget& target, int32_t width, int32_t height, std::str
     vm::ReportSystemError(kErrorOutOfMemory);
     return false;
   }
-  if (!target.pixels || !target.pixels->Resize(width, height)) {
+  if (!target.pixels || !target.pixels->Resize(width, height, pixels)) {
     if (target.pixels) target.pixels->Release();
     if (name.empty()) {
       vm::ReportSystemError(kErrorOutOfMemory);

@@ -22,7 +22,12 @@ class PixelBuffer {
 
   // Makes the buffer width x height with every byte 0; the old contents are not kept. False for
   // a negative size or when the memory cannot be had; the buffer is then empty (0 x 0).
-  bool Resize(int32_t width, int32_t height);
+  // A caller that writes every pixel itself may leave them uncleared (the spare bytes are
+  // cleared all the same), which saves a pass over the buffer.
+  enum class Pixels { kCleared, kUncleared };
+  bool Resize(int32_t width, int32_t height, Pixels pixels = Pixels::kCleared);
+  // Sets every byte, spare ones included, to 0.
+  void Clear();
   void Release();
 
   int32_t width() const { return width_; }
@@ -58,6 +63,7 @@ struct ImageTarget {
 // "ＣＧサイズが大きすぎます。X=%d, Y=%d" and reports 100010; a buffer that cannot be had reports
 // 104030 with the file name, or 100010 when name is empty. False after a refusal; the buffer is
 // then empty and the target's size is left as it was.
-bool AllocatePixels(ImageTarget& target, int32_t width, int32_t height, std::string_view name);
+bool AllocatePixels(ImageTarget& target, int32_t width, int32_t height, std::string_view name,
+                    PixelBuffer::Pixels pixels = PixelBuffer::Pixels::kCleared);
 
 }  // namespace corvane::image

@@ -115,16 +115,23 @@ std::vector<RefusalCase> DamagedFiles() {
   };
 }
 
-TEST_F(EngineImageTest, DamagedFilesAreRefusedWithTheirMessagesOnEitherPath) {
+TEST_F(EngineImageTest, DamagedFilesAreRefusedWithTheirMessagesOnEitherPathAndLeaveNoPicture) {
   present::RenderWorkers pool;
   ASSERT_EQ(pool.Start(2), present::RenderWorkers::StartResult::kOk);
+  Bytes good = EngineImageOf(Scene(16, 9, true), qcg::kMethodSnappy);
   for (present::RenderWorkers* workers : {static_cast<present::RenderWorkers*>(nullptr), &pool}) {
     SCOPED_TRACE(workers ? "two workers" : "one thread");
     for (const RefusalCase& c : DamagedFiles()) {
       SCOPED_TRACE(c.what);
       Forget();
+      ASSERT_EQ(DecodeWith(good, workers), 0);  // a picture the failed load must not leave
       EXPECT_EQ(DecodeWith(c.file, workers), -1);
       EXPECT_EQ(ErrorId(), c.error_id);
+      // A file refused after the buffer was sized leaves it cleared; one refused by its size
+      // (too short, too large) never touched it.
+      if (c.file.size() >= qcg::kHeaderSize && c.error_id == 0) {
+        for (uint8_t byte : BgraBytes(Decoded())) ASSERT_EQ(byte, 0);
+      }
       std::vector<std::string> expected;
       if (!c.message.empty()) expected.push_back(c.message);
       EXPECT_EQ(Messages(), expected);

@@ -2,14 +2,16 @@
 // PNG, JPEG and WebP encoded with their libraries, engine images with the engine's writer. Also
 // used by the fuzz seed generator.
 #pragma once
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE declared first
 #include <jpeglib.h>
+// clang-format on
 #include <png.h>
 #include <webp/encode.h>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdint>
-#include <cstdio>  // jpeglib.h needs FILE declared first
 #include <cstdlib>
 #include <cstring>
 #include <map>
