@@ -4,6 +4,7 @@
 #include "engine/game_thread.h"
 #include "engine/startup.h"
 #include "runtime/diag.h"
+#include "runtime/render_workers.h"
 #include "runtime/run_control.h"
 #include "script/vm/execution_context.h"
 
@@ -25,8 +26,7 @@ void StopThreads(RunState& s) {
 }
 
 void StopRenderWorkers(RunState&) {
-  // Render workers are woken and waited for here once they exist.
-  runtime::QuitFlag() = true;
+  runtime::StopRenderWorkers();
 }
 
 void ReleaseResources(RunState& s) {

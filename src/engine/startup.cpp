@@ -16,7 +16,9 @@
 #include "runtime/critical_section.h"
 #include "runtime/diag.h"
 #include "runtime/error_report.h"
+#include "runtime/render_workers.h"
 #include "runtime/system_facts.h"
+#include "script/format/build_words.h"
 #include "script/vm/script_files.h"
 #include "script/vm/system_variables.h"
 
@@ -260,7 +262,9 @@ StepResult StartScriptSystem(RunState& s) {
 }
 
 StepResult StartThreads(RunState& s) {
-  // Render workers and the sound device check come with their subsystems.
+  const int workers = runtime::RenderWorkerCount(platform::ProcessorCount(),
+                                                 script::GetBuildWords().single_render_worker);
+  if (!runtime::StartRenderWorkers(workers)) return StepResult::kFail;
   if (s.hooks->config().game_thread) {
     if (!StartGameThread(s)) {
       ShowMessage("", MessageBoxKind::kOk, MessageBoxIcon::kError, "%s",

@@ -3,6 +3,8 @@
 #include "engine/frame_pacing.h"
 #include "engine/framerate_command.h"
 #include "file_commands/file_commands.h"
+#include "image/image_loader.h"
+#include "platform/platform.h"
 #include "resource/compiler_output.h"
 #include "resource/file_lookup.h"
 #include "resource/memory_cache.h"
@@ -26,7 +28,17 @@
 
 namespace corvane::engine {
 
+namespace {
+
+// Time spent loading an image does not count as a late frame.
+void RestartFramePacingAfterLoad() {
+  Pacer().Reset(platform::Get().TimeMs());
+}
+
+}  // namespace
+
 void RegisterSubsystems() {
+  image::SetImageLoadedHook(RestartFramePacingAfterLoad);
   vm::ResetCommandTable();
   vm::InstallSystemVariables();
   file_commands::RegisterFileCommands();

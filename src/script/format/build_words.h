@@ -12,6 +12,9 @@ namespace corvane::script {
 struct BuildWords {
   std::string title_word = "dunmarsh";  // code page 932 bytes
   std::string brand_word = "VORALE";
+  // Pixel work runs on one render worker instead of one per processor (up to four). Kept here
+  // until the system settings file carries it.
+  bool single_render_worker = false;
 };
 
 // The per-game settings file, looked up as a loose file in the game folder.
