@@ -81,6 +81,19 @@ int ParseCommandLine(int argc, char** argv, CommandLine* out) {
   return -1;
 }
 
+namespace {
+
+bool HoldsPack(const std::string& folder) {
+  std::vector<platform::DirectoryEntry> entries;
+  if (!platform::ListDirectory(folder, &entries)) return false;
+  for (const platform::DirectoryEntry& entry : entries) {
+    if (!entry.is_directory && EndsWith(Lower(entry.name), ".qpf")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string CheckGameFolder(const std::string& folder) {
   const std::string quoted = "the game folder \"" + folder + "\"";
   if (!platform::IsDirectory(folder)) {
@@ -94,6 +107,10 @@ std::string CheckGameFolder(const std::string& folder) {
     const std::string name = Lower(entry.name);
     if (entry.is_directory && name == "qvbin") return "";
     if (!entry.is_directory && EndsWith(name, ".qpf")) return "";
+    // Packs may also sit in the "pac" sub-folder, where the pack walker looks for them.
+    if (entry.is_directory && name == "pac" && HoldsPack(platform::JoinPath(folder, entry.name))) {
+      return "";
+    }
   }
   return quoted + " holds no qvbin folder and no .qpf pack";
 }

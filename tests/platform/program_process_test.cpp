@@ -64,6 +64,11 @@ TEST_F(CorvaneProcess, ExitStatusesOfTheCommandLine) {
   CreateDirectories(unrelated + "/pictures");
   const std::string broken = scratch_ + "/broken";
   CreateDirectories(broken + "/qvbin");
+  // Its only pack is in the "pac" sub-folder (and holds no game): the folder is a game, and the
+  // missing configuration ends the run.
+  const std::string pac_only = scratch_ + "/pac_only";
+  CreateDirectories(pac_only + "/Pac");
+  ASSERT_TRUE(WriteFileAtomic(pac_only + "/Pac/data.qpf", "not a pack", 10));
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -78,6 +83,7 @@ TEST_F(CorvaneProcess, ExitStatusesOfTheCommandLine) {
       {{"--headless", empty}, 2, "is empty"},
       {{"--headless", unrelated}, 2, "no qvbin folder and no .qpf pack"},
       {{"--headless", broken}, 1, "qvcfg.qbn"},
+      {{"--headless", pac_only}, 1, "qvcfg.qbn"},
       {{"--headless", "--frames", "3", Game(kIdleGame)}, 0, ""},
       {{"/info", "--headless"}, 0, "License Information"},
   };
