@@ -5,8 +5,10 @@
 #include "file_commands/file_commands.h"
 #include "image/image_loader.h"
 #include "platform/platform.h"
+#include "platform/system.h"
 #include "resource/compiler_output.h"
 #include "resource/file_lookup.h"
+#include "resource/game_files.h"
 #include "resource/memory_cache.h"
 #include "resource/pack_index.h"
 #include "runtime/error_report.h"
@@ -39,6 +41,9 @@ void RestartFramePacingAfterLoad() {
 
 void RegisterSubsystems() {
   image::SetImageLoadedHook(RestartFramePacingAfterLoad);
+  // The folders outside the game folder that system variables hand to scripts. The save folder
+  // joins them when the save subsystem computes it.
+  resource::SetExtraRoots({platform::UserDataFolder(), platform::UserDocumentsFolder()});
   vm::ResetCommandTable();
   vm::InstallSystemVariables();
   file_commands::RegisterFileCommands();

@@ -1,6 +1,7 @@
 #include "resource/game_files.h"
 
 #include <map>
+#include <optional>
 
 #include "base/dbcs.h"
 #include "platform/encoding.h"
@@ -15,6 +16,7 @@ namespace {
 
 struct State {
   std::string folder;
+  std::vector<std::string> extra_roots;  // host paths
   // Lower-cased UTF-8 entry name -> actual name, per host folder path.
   std::map<std::string, std::map<std::string, std::string>> listings;
   std::vector<std::pair<std::string, std::vector<uint8_t>>> test_files;  // normalised names
@@ -70,6 +72,43 @@ bool ForEachNameComponent(std::string_view name, Visit&& visit) {
   return true;
 }
 
+// The rest of name when it starts with host_folder as scripts see it ("\home\me\game\"), else
+// nullopt.
+std::optional<std::string_view> AfterFolder(std::string_view name, const std::string& host_folder) {
+  if (host_folder.empty()) return std::nullopt;
+  std::string prefix = ReplaceSingleByte(platform::Utf8ToCp932Lossy(host_folder), '/', '\\');
+  if (prefix.empty() || prefix.back() != '\\') prefix.push_back('\\');
+  if (name.size() < prefix.size()) return std::nullopt;
+  std::string as_backslashes = ReplaceSingleByte(name.substr(0, prefix.size()), '/', '\\');
+  if (!EqualsNoCase(as_backslashes, prefix)) return std::nullopt;
+  return name.substr(prefix.size());
+}
+
+// A name split into the folder it lies in and the part below that folder.
+struct RootedName {
+  std::string root;  // host path
+  std::string_view rest;
+};
+
+// Scripts build absolute names from the folders they read from system variables (the game
+// folder, the save, user-data and documents folders), as they did on their original system.
+// Such a name addresses a file below that folder (the longest that matches); any other name is
+// relative to the game folder, and other absolute names stay refused by the component walk.
+RootedName Rooted(std::string_view name) {
+  RootedName best{S().folder.empty() ? "." : S().folder, name};
+  size_t best_length = 0;
+  auto consider = [&](const std::string& folder) {
+    std::optional<std::string_view> rest = AfterFolder(name, folder);
+    if (rest && folder.size() >= best_length) {
+      best = {folder, *rest};
+      best_length = folder.size();
+    }
+  };
+  consider(S().folder);
+  for (const std::string& folder : S().extra_roots) consider(folder);
+  return best;
+}
+
 }  // namespace
 
 void SetGameFolder(const std::string& folder) {
@@ -77,19 +116,13 @@ void SetGameFolder(const std::string& folder) {
   S().listings.clear();
 }
 
-// Scripts build absolute names from the game folder they read from a system variable
-// ("\home\me\game\" + "save.txt"), as they did from the program's folder on their original
-// system. Such a name addresses a file of the game folder: drop the folder so the rest is looked
-// up like any other game name. Other absolute names stay refused.
 std::string_view WithoutGameFolderPrefix(std::string_view name) {
-  if (S().folder.empty()) return name;
-  std::string prefix = ReplaceSingleByte(platform::Utf8ToCp932Lossy(S().folder), '/', '\\');
-  if (prefix.empty() || prefix.back() != '\\') prefix.push_back('\\');
-  std::string as_backslashes = ReplaceSingleByte(name.substr(0, prefix.size()), '/', '\\');
-  if (name.size() >= prefix.size() && EqualsNoCase(as_backslashes, prefix)) {
-    return name.substr(prefix.size());
-  }
-  return name;
+  return AfterFolder(name, S().folder).value_or(name);
+}
+
+void SetExtraRoots(std::vector<std::string> host_folders) {
+  std::erase(host_folders, std::string());
+  S().extra_roots = std::move(host_folders);
 }
 
 const std::string& GameFolder() {
@@ -101,43 +134,43 @@ void InvalidateFolderListings() {
 }
 
 std::string FindLooseFile(std::string_view name) {
-  std::string path = S().folder.empty() ? "." : S().folder;
-  const bool found =
-      ForEachNameComponent(WithoutGameFolderPrefix(name), [&](std::string_view component) {
-        std::string utf8;
-        if (!platform::Cp932ToUtf8(component, &utf8)) return false;
-        const auto& listing = Listing(path);
-        auto it = listing.find(LowerUtf8Ascii(utf8));
-        if (it == listing.end()) return false;
-        path = platform::JoinPath(path, it->second);
-        return true;
-      });
+  const RootedName rooted = Rooted(name);
+  std::string path = rooted.root;
+  const bool found = ForEachNameComponent(rooted.rest, [&](std::string_view component) {
+    std::string utf8;
+    if (!platform::Cp932ToUtf8(component, &utf8)) return false;
+    const auto& listing = Listing(path);
+    auto it = listing.find(LowerUtf8Ascii(utf8));
+    if (it == listing.end()) return false;
+    path = platform::JoinPath(path, it->second);
+    return true;
+  });
   return found ? path : "";
 }
 
 std::string HostPathInGameFolder(std::string_view name) {
-  std::string path = S().folder.empty() ? "." : S().folder;
+  const RootedName rooted = Rooted(name);
+  std::string path = rooted.root;
   bool listed = true;  // every component so far exists, so the next one can be matched
-  bool named = false;  // the game folder itself is never the target
-  const bool valid =
-      ForEachNameComponent(WithoutGameFolderPrefix(name), [&](std::string_view component) {
-        std::string utf8;
-        if (!platform::Cp932ToUtf8(component, &utf8) || utf8.find(':') != std::string::npos) {
-          return false;
-        }
-        if (listed) {
-          const auto& listing = Listing(path);
-          auto it = listing.find(LowerUtf8Ascii(utf8));
-          if (it != listing.end()) {
-            utf8 = it->second;
-          } else {
-            listed = false;
-          }
-        }
-        path = platform::JoinPath(path, utf8);
-        named = true;
-        return true;
-      });
+  bool named = false;  // the folder itself is never the target
+  const bool valid = ForEachNameComponent(rooted.rest, [&](std::string_view component) {
+    std::string utf8;
+    if (!platform::Cp932ToUtf8(component, &utf8) || utf8.find(':') != std::string::npos) {
+      return false;
+    }
+    if (listed) {
+      const auto& listing = Listing(path);
+      auto it = listing.find(LowerUtf8Ascii(utf8));
+      if (it != listing.end()) {
+        utf8 = it->second;
+      } else {
+        listed = false;
+      }
+    }
+    path = platform::JoinPath(path, utf8);
+    named = true;
+    return true;
+  });
   return valid && named ? path : "";
 }
 

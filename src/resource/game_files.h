@@ -30,14 +30,20 @@ ReadOutcome ReadGameFile(std::string_view name, std::vector<uint8_t>* out);
 // the pack that cannot be opened. True when the file was read.
 bool ReadGameFileOrReport(std::string_view name, std::vector<uint8_t>* out);
 
+// Folders outside the game folder that scripts may address by absolute name: the save,
+// user-data and documents folders that system variables hand them (host paths; empty ones are
+// ignored). Names that start with one of them are found and created below it.
+void SetExtraRoots(std::vector<std::string> host_folders);
+
 // The host path of a loose file or folder found for a game name, or "" when there is none.
-// A name never leaves the game folder: ".." components, absolute paths and drive letters fail.
+// A name never leaves the game folder or the extra folder it starts with: ".." components,
+// other absolute paths and drive letters fail.
 std::string FindLooseFile(std::string_view name);
 
-// The host path a name addresses inside the game folder, for files the engine creates, copies or
-// deletes: existing components are matched without case, new ones are converted from code page
-// 932. "" for a name that would leave the game folder (absolute, a drive, ".."), names no
-// component (the game folder itself) or has no UTF-8 form.
+// The host path a name addresses inside the game folder (or the extra folder it starts with), for
+// files the engine creates, copies or deletes: existing components are matched without case, new
+// ones are converted from code page 932. "" for a name that would leave those folders (another
+// absolute name, a drive, ".."), names no component (the folder itself) or has no UTF-8 form.
 std::string HostPathInGameFolder(std::string_view name);
 
 // Forgets the cached folder listings (after the engine itself created or deleted files).

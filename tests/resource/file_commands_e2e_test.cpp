@@ -155,6 +155,41 @@ EXIT
   EXPECT_EQ(run.Var("1001"), 0);
 }
 
+// Scripts reach the user-data folder through the name system variable 106 hands them; other
+// absolute names stay refused.
+TEST(FileCommandScripts, FileCommandsReachTheUserDataFolderByItsName) {
+  const std::string dir = e2e::FreshGameDirForThisTest();
+  const std::filesystem::path data = std::filesystem::path(dir).parent_path() / "user-data";
+  const std::filesystem::path outside = std::filesystem::path(dir).parent_path() / "elsewhere";
+  std::filesystem::create_directories(data);
+  std::filesystem::create_directories(outside);
+  const char* previous = getenv("XDG_DATA_HOME");
+  const std::string kept = previous ? previous : "";
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  const std::string source = R"(global str back[2]
+global str folder
+*SYSTEM_START
+folder = sys_appdata_folder
+FILE FOLDER=folder + "\\Game\\Saves" MKDIR=1
+FILE PATH="data\\a.txt" DEST=folder + "\\game\\saves\\a.txt" COPY=1
+FILE PATH="data\\a.txt" DEST=")" +
+                             outside.string() + R"(/b.txt" COPY=1
+FILEREAD NAME=folder + "\\GAME\\SAVES\\A.TXT" VAR=back
+EXIT
+)";
+  e2e::GameRun run = RunWithFiles(source, {{"data/a.txt", "one,two"}});
+  if (previous) {
+    setenv("XDG_DATA_HOME", kept.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
+  ASSERT_TRUE(run.assembled) << run.assembler_error;
+  EXPECT_EQ(run.ErrorId(), 0) << run.ErrorText();
+  EXPECT_TRUE(std::filesystem::exists(data / "Game/Saves/a.txt"));
+  EXPECT_EQ(run.Var("1000"), json({"one", "two"}));
+  EXPECT_FALSE(std::filesystem::exists(outside / "b.txt"));
+}
+
 TEST(FileCommandScripts, CachesImagesAndOpensProgramsOfTheGame) {
   const char* source = R"(global str program
 global str folder_program = "unchanged"
