@@ -5,8 +5,12 @@ find_package(Threads REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(SNAPPY REQUIRED IMPORTED_TARGET snappy)
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 
 add_library(corvane_deps INTERFACE)
 target_link_libraries(corvane_deps INTERFACE
   ZLIB::ZLIB Threads::Threads nlohmann_json::nlohmann_json PkgConfig::SDL2 PkgConfig::SNAPPY
+  PkgConfig::PNG PkgConfig::JPEG PkgConfig::WEBP
   ${CMAKE_DL_LIBS})

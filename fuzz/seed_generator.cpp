@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "image/image_fixtures.h"
 #include "script/format/command_catalog.h"
 #include "script_files/compiled_file_writer.h"
 
@@ -111,6 +112,59 @@ void Scripts() {
   Write("script_program", "empty.bin", ScriptFile({}, zero));
 }
 
+// Small pictures of every image format, each also cut in half.
+void ImageSeeds() {
+  namespace img = corvane::image::testing;
+  img::Picture scene = img::Scene(12, 7, true);
+  for (uint32_t method = 0; method <= 3; ++method) {
+    WriteWithCut("engine_image", "method" + std::to_string(method),
+                 img::EngineImageOf(scene, method));
+  }
+  std::vector<uint32_t> palette = {0x102030, 0xFFEEDD, 0x00FF00, 0x123456};
+  std::vector<uint32_t> indices, colours;
+  for (uint32_t i = 0; i < 5 * 3; ++i) {
+    indices.push_back(i % 4);
+    colours.push_back(0x80000000u | i * 0x030507u);
+  }
+  for (uint16_t bits : {1, 4, 8}) {
+    std::vector<uint32_t> small(indices);
+    if (bits == 1) {
+      for (uint32_t& v : small) v &= 1;
+    }
+    WriteWithCut("bmp", "bits" + std::to_string(bits),
+                 img::BmpFile(5, 3, bits, small,
+                              std::vector<uint32_t>(palette.begin(),
+                                                    palette.begin() + (bits == 1 ? 2 : 4))));
+  }
+  WriteWithCut("bmp", "bits24", img::BmpFile(5, 3, 24, colours));
+  WriteWithCut("bmp", "bits32", img::BmpFile(5, 3, 32, colours));
+
+  std::vector<uint8_t> gif_indices;
+  for (int i = 0; i < 6 * 9; ++i) gif_indices.push_back(uint8_t(i / 5 % 4));
+  img::GifDraft plain{6, 9, palette, false, 0, false, false, {{0, 0, 6, 9, gif_indices}}};
+  WriteWithCut("gif", "plain", img::GifFile(plain));
+  img::GifDraft placed{8, 12, palette, true, 2, true, true, {{1, 3, 6, 9, gif_indices, true}}};
+  WriteWithCut("gif", "interlaced_transparent", img::GifFile(placed));
+
+  WriteWithCut("png", "rgba", img::PngOf(scene, true));
+  img::PngDraft grey{5, 4, 16, PNG_COLOR_TYPE_GRAY};
+  for (int y = 0; y < 4; ++y) grey.rows.push_back({y * 1000, 40000, 65535, 7, y});
+  grey.interlaced = true;
+  WriteWithCut("png", "grey16_interlaced", img::PngFile(grey));
+  img::PngDraft indexed{5, 2, 2, PNG_COLOR_TYPE_PALETTE};
+  indexed.rows = {{0, 1, 2, 3, 0}, {3, 2, 1, 0, 1}};
+  indexed.palette = palette;
+  indexed.palette_alpha = {0, 128};
+  WriteWithCut("png", "palette2_trns", img::PngFile(indexed));
+
+  std::vector<uint8_t> samples;
+  for (int i = 0; i < 16 * 8 * 3; ++i) samples.push_back(uint8_t(i * 7));
+  WriteWithCut("jpeg", "rgb", img::JpegFile(16, 8, 3, samples));
+  WriteWithCut("jpeg", "grey", img::JpegFile(16, 8, 1, samples));
+
+  WriteWithCut("webp", "lossless", img::WebpLosslessOf(img::Scene(9, 5, false)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,5 +176,6 @@ int main(int argc, char** argv) {
   CommandDefinitions();
   SmallFiles();
   Scripts();
+  ImageSeeds();
   return 0;
 }

@@ -1,11 +1,13 @@
-// corvane-pack: builds, lists, extracts and checks ".qpf" packs and appends a pack to the
-// runtime executable. Exit status: 0 success, 1 failure (verify: an entry beyond repair),
-// 2 a bad command line.
+// corvane-pack: builds, lists, extracts and checks ".qpf" packs, appends a pack to the runtime
+// executable, and converts pictures to the engine's image format. Exit status: 0 success, 1 failure
+// (verify: an entry beyond repair), 2 a bad command line.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "pack/engine_image_tool.h"
 #include "pack/pack_builder.h"
 #include "platform/encoding.h"
+#include "platform/headless/headless_platform.h"
 
 namespace pk = corvane::resource::pack;
 namespace pt = corvane::packtool;
@@ -68,6 +70,14 @@ int main(int argc, char** argv) {
   append->add_option("PACK", pack_path)->required();
   append->add_option("OUT", out)->required();
 
+  uint32_t method = 1;
+  auto* qcg = app.add_subcommand("qcg", "convert a PNG, JPEG, BMP or WebP picture to a .qcg");
+  qcg->add_option("--method", method, "0 none, 1 zlib (default), 2 snappy, 3 WebP lossless")
+      ->check(CLI::Range(0, 3));
+  qcg->add_option("IN", folder, "picture to convert")->required();
+  qcg->add_option("OUT", out, "engine image to write; name it IN's name plus .qcg to pack it")
+      ->required();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -97,6 +107,15 @@ int main(int argc, char** argv) {
     for (const auto& line : report) std::printf("%s\n", line.c_str());
     if (!error.empty()) return Fail(error);
     return ok ? 0 : 1;
+  }
+  if (*qcg) {
+    // The decoders report through the platform's dialogs; the command says why in its own words.
+    corvane::platform::HeadlessPlatform quiet(
+        corvane::platform::HeadlessPlatform::Settings{.quiet = true});
+    corvane::platform::Install(&quiet);
+    bool ok = pt::ConvertFileToEngineImage(folder, out, method, &error);
+    corvane::platform::Install(nullptr);
+    return ok ? 0 : Fail(error);
   }
   if (*append) {
     if (!pt::AppendPack(runtime, pack_path, out, &error)) return Fail(error);

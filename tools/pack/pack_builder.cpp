@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "base/dbcs.h"
 #include "base/murmur_hash.h"
+#include "pack/engine_image_tool.h"
 #include "platform/encoding.h"
 #include "resource/codecs/zlib_codec.h"
 #include "resource/file_request.h"
@@ -73,6 +75,26 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
   return static_cast<bool>(out.flush());
 }
 
+namespace {
+
+// Engine images (".qcg") made from a source image are stored under the source's name, which
+// is the name the engine asks for (see engine_image_tool.h); a source image beside its engine
+// image is left out. Other ".qcg" files keep their names.
+void NameEngineImagesAfterTheirSources(std::vector<pk::PackInput>* files) {
+  std::set<std::string> replaced;
+  for (pk::PackInput& input : *files) {
+    std::string source = EngineImageEntryName(input.name);
+    if (source.empty()) continue;
+    input.name = source;
+    replaced.insert(source);
+  }
+  std::erase_if(*files, [&](const pk::PackInput& input) {
+    return input.type != resource::kFileEngineImage && replaced.count(input.name) > 0;
+  });
+}
+
+}  // namespace
+
 bool CollectFolder(const std::string& folder, std::vector<pk::PackInput>* files,
                    std::string* error) {
   std::error_code ec;
@@ -103,6 +125,7 @@ bool CollectFolder(const std::string& folder, std::vector<pk::PackInput>* files,
     *error = "cannot walk " + folder + ": " + ec.message();
     return false;
   }
+  NameEngineImagesAfterTheirSources(files);
   std::sort(files->begin(), files->end(),
             [](const pk::PackInput& a, const pk::PackInput& b) { return a.name < b.name; });
   return true;
