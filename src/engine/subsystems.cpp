@@ -3,6 +3,8 @@
 #include "engine/frame_pacing.h"
 #include "engine/framerate_command.h"
 #include "file_commands/file_commands.h"
+#include "layer/layer_commands.h"
+#include "layer/layer_tree.h"
 #include "resource/compiler_output.h"
 #include "resource/file_lookup.h"
 #include "resource/memory_cache.h"
@@ -30,6 +32,7 @@ void RegisterSubsystems() {
   vm::ResetCommandTable();
   vm::InstallSystemVariables();
   file_commands::RegisterFileCommands();
+  layer::RegisterLayerCommands();
   RegisterFramerateCommand();
   window::RegisterKeyTableVariables();
   window::RegisterWindowStateVariables();
@@ -52,6 +55,7 @@ void ResetEngineState() {
   vm::ResetCommandErrorSwitches();
   vm::ResetMessageBuffer();
   vm::SetScriptSource(nullptr);
+  layer::DestroyLayerTree();
   Pacer().ResetToDefaults();
   RegisterSubsystems();
 }
