@@ -3,6 +3,7 @@
 #include "engine/frame_pacing.h"
 #include "engine/framerate_command.h"
 #include "file_commands/file_commands.h"
+#include "image/image_loader.h"
 #include "layer/layer_commands.h"
 #include "layer/layer_tree.h"
 #include "resource/compiler_output.h"
@@ -27,12 +28,21 @@
 #include "window/window_state.h"
 
 namespace corvane::engine {
+namespace {
+
+// The time spent loading a picture does not make the next frame count as late.
+void ResetPacingAfterImageLoad() {
+  Pacer().Reset(platform::Get().TimeMs());
+}
+
+}  // namespace
 
 void RegisterSubsystems() {
   vm::ResetCommandTable();
   vm::InstallSystemVariables();
   file_commands::RegisterFileCommands();
   layer::RegisterLayerCommands();
+  image::SetImageLoadedHook(ResetPacingAfterImageLoad);
   RegisterFramerateCommand();
   window::RegisterKeyTableVariables();
   window::RegisterWindowStateVariables();

@@ -21,10 +21,14 @@ struct GameFile {
   Bytes bytes;
 };
 
-e2e::GameRun RunWithFiles(const std::string& source, const std::vector<GameFile>& files = {}) {
+// Assembles one script (with a project file's text, "" for the defaults), writes the files into
+// the game folder and runs it.
+e2e::GameRun RunWithFiles(const std::string& source, const std::vector<GameFile>& files = {},
+                          const std::string& project = "") {
   e2e::GameRun run;
   const std::string dir = e2e::FreshGameDirForThisTest();
-  run.assembled = corvane::testing::AssembleProject(source, dir, &run.assembler_error);
+  run.assembled =
+      corvane::testing::AssembleScripts({{"main.qvs", source}}, project, dir, &run.assembler_error);
   if (!run.assembled) return run;
   for (const GameFile& f : files) {
     const std::filesystem::path path = std::filesystem::path(dir) / f.path;
@@ -81,6 +85,21 @@ EXIT
   EXPECT_EQ(run.Var("1004"), 1);
   EXPECT_EQ(run.Var("1005"), "W0/a");
   EXPECT_EQ(run.Var("1006"), 5);
+}
+
+TEST(LayerScripts, TheMainTargetHasTheDesignScreenSize) {
+  e2e::GameRun run = RunWithFiles(R"(global int v[5]
+*SYSTEM_START
+CGINFO NAME=":W0/" RESULT=v[0] WIDTH=1
+CGINFO NAME=":W0/" RESULT=v[1] HEIGHT=1
+CGINFO NAME=":W0/" RESULT=v[2] ORDER=1
+CGINFO NAME=":W0/" RESULT=v[3] WINDOWALPHA=1 POINTX=319 POINTY=199
+CGINFO NAME=":W0/" RESULT=v[4] WINDOWALPHA=1 POINTX=320 POINTY=199
+EXIT
+)",
+                                  {}, "width = 320\nheight = 200\n");
+  ExpectCleanRun(run);
+  EXPECT_EQ(run.Var("1000"), json({320, 200, 1, 0, -1}));
 }
 
 TEST(LayerScripts, LaterLayersOfEqualOrderAreDrawnAbove) {
