@@ -3,6 +3,7 @@
 #include "engine/frame_buffer.h"
 #include "engine/game_thread.h"
 #include "engine/startup.h"
+#include "layer/layer_tree.h"
 #include "runtime/diag.h"
 #include "runtime/render_workers.h"
 #include "runtime/run_control.h"
@@ -35,6 +36,7 @@ void ReleaseResources(RunState& s) {
   // subsystems here once they exist.
   if (s.task_tree_created) s.hooks->destroy_task_tree();
   s.task_tree_created = false;
+  layer::DestroyLayerTree();
   if (s.main_window_created) s.platform->DestroyMainWindow();
   s.main_window_created = false;
   FreeMainFrameBuffer();

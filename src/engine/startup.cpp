@@ -7,6 +7,7 @@
 #include "engine/frame_pacing.h"
 #include "engine/game_thread.h"
 #include "engine/subsystems.h"
+#include "layer/layer_tree.h"
 #include "platform/encoding.h"
 #include "platform/file_access.h"
 #include "platform/files.h"
@@ -246,8 +247,10 @@ StepResult CreateMainWindowAndTrees(RunState& s) {
   s.main_window_created = true;
   // The window is shown now unless the game asks for it after its first frame.
   if (!config.show_window_after_first_frame) s.platform->ShowMainWindow();
-  // Timer resolution has no counterpart (the clock is exact). The menu strip, the layer, sound and
-  // menu trees and the joysticks come with their subsystems.
+  // Timer resolution has no counterpart (the clock is exact). The menu strip, the sound and menu
+  // trees and the joysticks come with their subsystems. The layer tree has the design size,
+  // whatever size the window's client area has.
+  if (!layer::CreateLayerTree(config.screen_width, config.screen_height)) return StepResult::kFail;
   if (s.hooks->create_task_tree() != 0) return StepResult::kFail;
   s.task_tree_created = true;
   return StepResult::kContinue;

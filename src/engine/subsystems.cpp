@@ -4,6 +4,8 @@
 #include "engine/framerate_command.h"
 #include "file_commands/file_commands.h"
 #include "image/image_loader.h"
+#include "layer/layer_commands.h"
+#include "layer/layer_tree.h"
 #include "platform/platform.h"
 #include "platform/system.h"
 #include "resource/compiler_output.h"
@@ -29,7 +31,6 @@
 #include "window/window_state.h"
 
 namespace corvane::engine {
-
 namespace {
 
 // Time spent loading an image does not count as a late frame.
@@ -47,6 +48,7 @@ void RegisterSubsystems() {
   vm::ResetCommandTable();
   vm::InstallSystemVariables();
   file_commands::RegisterFileCommands();
+  layer::RegisterLayerCommands();
   RegisterFramerateCommand();
   window::RegisterKeyTableVariables();
   window::RegisterWindowStateVariables();
@@ -69,6 +71,7 @@ void ResetEngineState() {
   vm::ResetCommandErrorSwitches();
   vm::ResetMessageBuffer();
   vm::SetScriptSource(nullptr);
+  layer::DestroyLayerTree();
   Pacer().ResetToDefaults();
   RegisterSubsystems();
 }

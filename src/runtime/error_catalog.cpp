@@ -46,6 +46,7 @@ const std::vector<ErrorTextEntry>& ErrorTextCatalog() {
       // Layers and layer commands: command, layer name unless noted.
       {100240, "%s: [%s] does not exist yet; creating it needs an order."},
       {100243, "%s: [%s]: resizing a loaded image needs both the width and the height."},
+      {100244, "%s: the name [%s] is longer than 260 bytes."},
       {100260, "%s: the new menu item [%s] needs a caption."},
       // layer, its width and height, rule layer, its width and height
       {100310, "The layer [%s] (%d x %d) and its rule layer [%s] (%d x %d) differ in size."},

@@ -32,6 +32,10 @@ using script::Number;
 // Reports 900090 ("not available yet") naming the command; returns -1.
 int8_t ReportCommandNotAvailable(int command);
 
+// The error switch of a command: 1 at start-up, ERRORMODE changes it. Commands that may either
+// report a missing object or quietly do nothing read it.
+uint8_t CommandErrorSwitch(int command);
+
 // Empties the message buffer that the message commands build (FILEREAD's switch asks for it).
 void ResetMessageBuffer();
 

@@ -30,10 +30,10 @@ bool GameClockRunning(int clock);
 void AddPauseToGameClocks(uint32_t paused_ms);
 
 // --- Stored folder paths (code page 932) ----------------------------------------------------
-// The current layer path ("W0"), sound folder ("S0") and menu folder ("M0") against which
-// the layer, sound and menu commands resolve relative names. At most kStoredPathLimit bytes.
+// The current sound folder ("S0") and menu folder ("M0") against which the sound and menu
+// commands resolve relative names. At most kStoredPathLimit bytes. The layer path (128) belongs
+// to the layer subsystem.
 constexpr size_t kStoredPathLimit = 255;
-std::string& CurrentLayerPath();
 std::string& CurrentSoundFolder();
 std::string& CurrentMenuFolder();
 

@@ -1,7 +1,7 @@
 // Paths and the command line: the arguments kept at start-up (12, 13), the program, base,
-// application-data and documents folders (103..107), and the current layer, sound, task and menu
-// paths (128..131). Scripts were written for texts in code page 932 with "\" separators, so host
-// paths are converted here, at the edge.
+// application-data and documents folders (103..107), and the current sound, task and menu paths
+// (129..131; the layer path, 128, is the layer subsystem's). Scripts were written for texts in code
+// page 932 with "\" separators, so host paths are converted here, at the edge.
 #include <algorithm>
 
 #include "platform/encoding.h"
@@ -19,14 +19,12 @@ namespace {
 constexpr int32_t kArguments = 12, kArgumentCount = 13;
 constexpr int32_t kProgramFolder = 103, kBaseFolder = 104;
 constexpr int32_t kAppDataFolder = 106, kDocumentsFolder = 107;
-constexpr int32_t kLayerPath = 128, kSoundFolder = 129, kTaskPath = 130, kMenuFolder = 131;
+constexpr int32_t kSoundFolder = 129, kTaskPath = 130, kMenuFolder = 131;
 
-constexpr char kInitialLayerPath[] = "W0";
 constexpr char kInitialSoundFolder[] = "S0";
 constexpr char kInitialMenuFolder[] = "M0";
 
 struct StoredPaths {
-  std::string layer = kInitialLayerPath;
   std::string sound = kInitialSoundFolder;
   std::string menu = kInitialMenuFolder;
 };
@@ -68,9 +66,6 @@ void ReadUserFolder(int32_t number, int64_t, std::string* out) {
 
 void ReadStoredPath(int32_t number, int64_t, std::string* out) {
   switch (number) {
-    case kLayerPath:
-      *out = g_paths.layer;
-      break;
     case kSoundFolder:
       *out = g_paths.sound;
       break;
@@ -83,19 +78,15 @@ void ReadStoredPath(int32_t number, int64_t, std::string* out) {
   }
 }
 
-// The layer path and the menu folder keep at most 255 bytes; a longer text is cut at a
-// character boundary rather than overrunning what the tree code expects.
-SystemWriteResult WriteStoredPath(int32_t number, int64_t, const SystemValue& value, int32_t) {
-  std::string& target = number == kLayerPath ? g_paths.layer : g_paths.menu;
-  target.assign(CutAtCharacter(value.text, kStoredPathLimit));
+// The menu folder keeps at most 255 bytes; a longer text is cut at a character boundary rather
+// than overrunning what the tree code expects.
+SystemWriteResult WriteMenuFolder(int32_t, int64_t, const SystemValue& value, int32_t) {
+  g_paths.menu.assign(CutAtCharacter(value.text, kStoredPathLimit));
   return SystemWriteResult::kDone;
 }
 
 }  // namespace
 
-std::string& CurrentLayerPath() {
-  return g_paths.layer;
-}
 std::string& CurrentSoundFolder() {
   return g_paths.sound;
 }
@@ -111,9 +102,8 @@ void BindPaths() {
   BindSystemIntegers(kArgumentCount, kArgumentCount, ReadArgumentCount);
   BindSystemTexts(kProgramFolder, kBaseFolder, ReadGameFolder);
   BindSystemTexts(kAppDataFolder, kDocumentsFolder, ReadUserFolder);
-  BindSystemTexts(kLayerPath, kMenuFolder, ReadStoredPath);
-  BindSystemTexts(kLayerPath, kLayerPath, nullptr, WriteStoredPath);
-  BindSystemTexts(kMenuFolder, kMenuFolder, nullptr, WriteStoredPath);
+  BindSystemTexts(kSoundFolder, kMenuFolder, ReadStoredPath);
+  BindSystemTexts(kMenuFolder, kMenuFolder, nullptr, WriteMenuFolder);
 }
 
 }  // namespace sysvars
