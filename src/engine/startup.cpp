@@ -74,8 +74,11 @@ StepResult TakeStartLock(RunState& s) {
 StepResult ComputePathsAndNames(RunState& s) {
   s.options.game_folder = platform::AbsolutePath(s.options.game_folder);
   if (s.options.executable_path.empty()) s.options.executable_path = platform::ExecutablePath();
-  s.instance_name = InstanceNameFor(s.options.game_folder);
-  s.folder_name = FolderNameFor(s.options.game_folder);
+  // The lock names come from the folder with its links resolved, so that a second copy started
+  // through a link to the same folder finds the first copy's locks.
+  const std::string resolved = platform::ResolvedPath(s.options.game_folder);
+  s.instance_name = InstanceNameFor(resolved);
+  s.folder_name = FolderNameFor(resolved);
   // The game folder stands where a Windows build has its current directory: every game file is
   // looked up below it.
   s.hooks->set_game_folder(s.options.game_folder);
