@@ -109,13 +109,6 @@ int FindFile(FileRequest* request, std::string_view name, bool want_type) {
   name = WithoutGameFolderPrefix(name);
   request->kind = FileSourceKind::kNone;
   request->type = kFileUnknown;
-  int index = FindTestFile(name);
-  if (index >= 0) {
-    request->kind = FileSourceKind::kTestFile;
-    request->list_index = index;
-    if (want_type) request->type = TypeFromExtension(name);
-    return static_cast<int>(FileSourceKind::kTestFile);
-  }
   int group = 0, slot = 0;
   if (FindInMemoryCache(name, &group, &slot)) {
     request->kind = FileSourceKind::kMemoryCache;
@@ -124,7 +117,7 @@ int FindFile(FileRequest* request, std::string_view name, bool want_type) {
     request->type = MemoryCacheEntry(group, slot)->type;
     return static_cast<int>(FileSourceKind::kMemoryCache);
   }
-  index = FindCompilerOutput(name);
+  const int index = FindCompilerOutput(name);
   if (index >= 0) {
     request->kind = FileSourceKind::kCompilerOutput;
     request->list_index = index;
@@ -205,11 +198,6 @@ int ReadFoundFile(FileRequest* request, std::string_view name) {
       const CacheEntry* entry = MemoryCacheEntry(request->cache_group, request->cache_slot);
       if (!entry) return -3;
       return CopyOut(request, name, entry->data);
-    }
-    case FileSourceKind::kTestFile: {
-      const std::vector<uint8_t>* data = TestFileData(request->list_index);
-      if (!data) return -3;
-      return CopyOut(request, name, *data);
     }
     case FileSourceKind::kNone:
       break;
