@@ -124,7 +124,8 @@ StepResult LookForAppendedGameData(RunState& s) {
 }
 
 StepResult InitialiseCriticalSection(RunState&) {
-  // The process-wide lock is ready once touched. COM has no counterpart here.
+  // The process-wide lock is ready once touched; touching it here keeps its creation out of the
+  // threads started later.
   runtime::CriticalSection();
   return StepResult::kContinue;
 }
@@ -204,8 +205,7 @@ StepResult TakeFolderLock(RunState& s) {
 }
 
 StepResult InitialiseTablesAndCheckDataFolder(RunState& s) {
-  // The blend and expression tables are built by their owners; common controls have no
-  // counterpart. A failed test write marks the game folder read-only.
+  // A failed test write marks the game folder read-only for the scripts.
   const std::string probe = platform::JoinPath(s.options.game_folder, kWriteTestFile);
   const char byte = 0;
   const bool writable = platform::WriteFileAtomic(probe, &byte, 1);
@@ -250,9 +250,7 @@ StepResult CreateMainWindowAndTrees(RunState& s) {
   s.main_window_created = true;
   // The window is shown now unless the game asks for it after its first frame.
   if (!config.show_window_after_first_frame) s.platform->ShowMainWindow();
-  // Timer resolution has no counterpart (the clock is exact). The menu strip, the sound and menu
-  // trees and the joysticks come with their subsystems. The layer tree has the design size,
-  // whatever size the window's client area has.
+  // The layer tree has the design size, whatever size the window's client area has.
   if (!layer::CreateLayerTree(config.screen_width, config.screen_height)) return StepResult::kFail;
   if (s.hooks->create_task_tree() != 0) return StepResult::kFail;
   s.task_tree_created = true;
