@@ -32,11 +32,6 @@ bool FindLoose(FileRequest* request, std::string_view name, bool want_type) {
   return true;
 }
 
-// 2 found, 0 not, -2 unopenable pack.
-int FindPacked(FileRequest* request, std::string_view name) {
-  return FindPackEntry(request, name);
-}
-
 int ReadLoose(FileRequest* request, std::string_view name) {
   std::string path = FindLooseFile(name);
   platform::RandomAccessFile file;
@@ -127,8 +122,14 @@ int FindFile(FileRequest* request, std::string_view name, bool want_type) {
   if (loose_first && FindLoose(request, name, want_type)) {
     return static_cast<int>(FileSourceKind::kLooseFile);
   }
-  int packed = FindPacked(request, name);
-  if (packed != 0) return packed;
+  switch (FindPackEntry(request, name)) {
+    case PackLookup::kFound:
+      return static_cast<int>(FileSourceKind::kPackEntry);
+    case PackLookup::kUnopenable:
+      return -2;
+    case PackLookup::kNotFound:
+      break;
+  }
   if (!loose_first && FindLoose(request, name, want_type)) {
     return static_cast<int>(FileSourceKind::kLooseFile);
   }
