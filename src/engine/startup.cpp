@@ -7,6 +7,7 @@
 #include "engine/frame_pacing.h"
 #include "engine/game_thread.h"
 #include "engine/subsystems.h"
+#include "layer/blend_kernels.h"
 #include "layer/layer_tree.h"
 #include "platform/encoding.h"
 #include "platform/file_access.h"
@@ -201,8 +202,10 @@ StepResult TakeFolderLock(RunState& s) {
 }
 
 StepResult InitialiseTablesAndCheckDataFolder(RunState& s) {
-  // The blend and expression tables are built by their owners; common controls have no
-  // counterpart. A failed test write marks the game folder read-only.
+  // The blend tables and the kernels for this processor; the expression tables are built by
+  // their owner. Common controls have no counterpart. A failed test write marks the game folder
+  // read-only.
+  layer::ActiveKernels();
   const std::string probe = platform::JoinPath(s.options.game_folder, kWriteTestFile);
   const char byte = 0;
   const bool writable = platform::WriteFileAtomic(probe, &byte, 1);

@@ -1,0 +1,95 @@
+// The blend lane type for AVX-512 (F and BW): a register of thirty-two 16-bit lanes, eight
+// pixels; comparisons give mask registers. Unpacking and packing work within each 128-bit
+// quarter, as with AVX2. Internal linkage throughout (see blend_modes.h).
+#pragma once
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "layer/blend_soft_light.h"
+
+namespace corvane::layer::blend {
+namespace {
+
+struct Avx512 {
+  static constexpr int kPixels = 16;
+  using Bytes = __m512i;
+  using Mask = __mmask32;
+
+  struct V {
+    __m512i v;
+    V() = default;
+    V(__m512i x) : v(x) {}
+    V(int c) : v(_mm512_set1_epi16(static_cast<int16_t>(c))) {}
+    friend V operator+(V a, V b) { return _mm512_add_epi16(a.v, b.v); }
+    friend V operator-(V a, V b) { return _mm512_sub_epi16(a.v, b.v); }
+    friend V operator*(V a, V b) { return _mm512_mullo_epi16(a.v, b.v); }
+    friend V operator>>(V a, int n) { return _mm512_srli_epi16(a.v, n); }
+    friend V operator<<(V a, int n) { return _mm512_slli_epi16(a.v, n); }
+    friend Mask operator<(V a, V b) { return _mm512_cmplt_epi16_mask(a.v, b.v); }
+    friend Mask operator==(V a, V b) { return _mm512_cmpeq_epi16_mask(a.v, b.v); }
+    friend V Min(V a, V b) { return _mm512_min_epi16(a.v, b.v); }
+    friend V Max(V a, V b) { return _mm512_max_epi16(a.v, b.v); }
+    friend V Select(Mask mask, V a, V b) { return _mm512_mask_blend_epi16(mask, b.v, a.v); }
+    // Exact float division, as in the SSE2 lanes.
+    friend V DivMin255(V a, V b) {
+      const __m512i zero = _mm512_setzero_si512();
+      auto quotient = [&](__m512i x, __m512i y) {
+        return _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(x), _mm512_cvtepi32_ps(y)));
+      };
+      const __m512i lo =
+          quotient(_mm512_unpacklo_epi16(a.v, zero), _mm512_unpacklo_epi16(b.v, zero));
+      const __m512i hi =
+          quotient(_mm512_unpackhi_epi16(a.v, zero), _mm512_unpackhi_epi16(b.v, zero));
+      return _mm512_min_epi16(_mm512_packs_epi32(lo, hi), _mm512_set1_epi16(255));
+    }
+    friend V SoftLight(V s, V d) {
+      const __m512i zero = _mm512_setzero_si512();
+      const __m512i index = _mm512_add_epi16(_mm512_slli_epi16(s.v, 8), d.v);
+      const void* table = SoftLightTable();
+      const __m512i byte = _mm512_set1_epi32(0xFF);
+      const __m512i lo = _mm512_and_si512(
+          _mm512_i32gather_epi32(_mm512_unpacklo_epi16(index, zero), table, 1), byte);
+      const __m512i hi = _mm512_and_si512(
+          _mm512_i32gather_epi32(_mm512_unpackhi_epi16(index, zero), table, 1), byte);
+      return _mm512_packs_epi32(lo, hi);
+    }
+  };
+
+  static Bytes Load(const uint8_t* p) { return _mm512_loadu_si512(p); }
+  static void Store(uint8_t* p, Bytes b) { _mm512_storeu_si512(p, b); }
+  static V Lo(Bytes b) { return _mm512_unpacklo_epi8(b, _mm512_setzero_si512()); }
+  static V Hi(Bytes b) { return _mm512_unpackhi_epi8(b, _mm512_setzero_si512()); }
+  static Bytes Pack(V lo, V hi) { return _mm512_packus_epi16(lo.v, hi.v); }
+  static V AlphaOf(V x) { return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(x.v, 0xFF), 0xFF); }
+  static V PerPixelLo(Bytes b) {
+    const __m512i twice = _mm512_unpacklo_epi32(b, b);
+    return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(twice, 0), 0);
+  }
+  static V PerPixelHi(Bytes b) {
+    const __m512i twice = _mm512_unpackhi_epi32(b, b);
+    return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(twice, 0), 0);
+  }
+  static Bytes KeepAlpha(Bytes out, Bytes d) {
+    return _mm512_mask_blend_epi8(0x8888888888888888ull, out, d);
+  }
+  // d + ((f - d) x w x a >> 16) per lane, with w, a <= 256, in 32-bit integers.
+  static V BlendWide(V d, V f, V w, V a) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i diff = _mm512_sub_epi16(f.v, d.v);
+    auto half = [](__m512i x, __m512i y, __m512i z, __m512i base) {
+      const __m512i product = _mm512_mullo_epi32(_mm512_mullo_epi32(x, y), z);
+      return _mm512_add_epi32(_mm512_srai_epi32(product, 16), base);
+    };
+    const __m512i lo = half(_mm512_srai_epi32(_mm512_unpacklo_epi16(diff, diff), 16),
+                            _mm512_unpacklo_epi16(w.v, zero), _mm512_unpacklo_epi16(a.v, zero),
+                            _mm512_unpacklo_epi16(d.v, zero));
+    const __m512i hi = half(_mm512_srai_epi32(_mm512_unpackhi_epi16(diff, diff), 16),
+                            _mm512_unpackhi_epi16(w.v, zero), _mm512_unpackhi_epi16(a.v, zero),
+                            _mm512_unpackhi_epi16(d.v, zero));
+    return _mm512_packs_epi32(lo, hi);
+  }
+};
+
+}  // namespace
+}  // namespace corvane::layer::blend
