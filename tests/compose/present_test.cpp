@@ -1,0 +1,182 @@
+// Scalers and the software presentation on the headless backend, whose window records what its
+// client area shows.
+#include <memory>
+
+#include "compose/compose_fixture.h"
+#include "present/presenter.h"
+#include "present/scalers.h"
+#include "runtime/render_workers.h"
+
+namespace corvane::present {
+namespace {
+
+image::PixelBuffer Buffer(int32_t width, int32_t height, std::initializer_list<uint32_t> pixels) {
+  image::PixelBuffer b;
+  EXPECT_TRUE(b.Resize(width, height));
+  size_t i = 0;
+  for (uint32_t p : pixels) {
+    for (int c = 0; c < 4; ++c) b.data()[4 * i + c] = uint8_t(p >> (8 * c));
+    ++i;
+  }
+  return b;
+}
+
+std::vector<uint32_t> Pixels(const image::PixelBuffer& b) {
+  std::vector<uint32_t> out;
+  for (int32_t y = 0; y < b.height(); ++y) {
+    for (int32_t x = 0; x < b.width(); ++x) out.push_back(b.PixelAt(x, y));
+  }
+  return out;
+}
+
+std::vector<uint32_t> Scaled(const image::PixelBuffer& from, int32_t width, int32_t height,
+                             Scaling scaling, bool sharpen = false) {
+  image::PixelBuffer to;
+  EXPECT_TRUE(to.Resize(width, height));
+  if (scaling == Scaling::kNearest) {
+    ScaleNearest(from, to, nullptr);
+  } else {
+    ScaleBilinear(from, to, sharpen, nullptr);
+  }
+  return Pixels(to);
+}
+
+TEST(Scalers, NearestStepsInSixteenSixteen) {
+  // 3 -> 2: step 1.5, columns 0 and 1; 2 -> 3: step 0.666, columns 0, 0, 1.
+  EXPECT_EQ(Scaled(Buffer(3, 1, {1, 2, 3}), 2, 1, Scaling::kNearest),
+            (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(Scaled(Buffer(2, 1, {1, 2}), 3, 1, Scaling::kNearest),
+            (std::vector<uint32_t>{1, 1, 2}));
+  EXPECT_EQ(Scaled(Buffer(2, 2, {1, 2, 3, 4}), 4, 4, Scaling::kNearest),
+            (std::vector<uint32_t>{1, 1, 2, 2, 1, 1, 2, 2, 3, 3, 4, 4, 3, 3, 4, 4}));
+}
+
+TEST(Scalers, BilinearAlignsTheEndsAndMixesWithEightBitFractions) {
+  // 2 -> 5: positions 0, 64, 128, 192, 256 in 24.8; every channel alike.
+  EXPECT_EQ(Scaled(Buffer(2, 1, {0, 0xFFFFFFFF}), 5, 1, Scaling::kBilinear),
+            (std::vector<uint32_t>{0, 0x3F3F3F3F, 0x7F7F7F7F, 0xBFBFBFBF, 0xFFFFFFFF}));
+  // Sharpened fractions: 64 -> 48, 128 -> 128, 192 -> 208.
+  EXPECT_EQ(Scaled(Buffer(2, 1, {0, 0xFFFFFFFF}), 5, 1, Scaling::kBilinear, true),
+            (std::vector<uint32_t>{0, 0x2F2F2F2F, 0x7F7F7F7F, 0xCFCFCFCF, 0xFFFFFFFF}));
+  // A destination of one pixel takes the first.
+  EXPECT_EQ(Scaled(Buffer(3, 1, {5, 6, 7}), 1, 1, Scaling::kBilinear), (std::vector<uint32_t>{5}));
+}
+
+TEST(Scalers, BilinearTruncatesAfterEachAxis) {
+  // Blue of 2 x 2 {0, 3 / 3, 0} at fractions 64, 64: top (3 x 64) >> 8 = 0, bottom
+  // (3 x 192) >> 8 = 2, then (2 x 64) >> 8 = 0, where one rounding at the end would give 1.
+  const std::vector<uint32_t> out = Scaled(Buffer(2, 2, {0, 3, 3, 0}), 5, 5, Scaling::kBilinear);
+  EXPECT_EQ(out[1 * 5 + 1], 0u);
+}
+
+TEST(Scalers, SharpenedFractionsAreClamped) {
+  EXPECT_EQ(SharpenedFraction(0), 0);
+  EXPECT_EQ(SharpenedFraction(101), 94);
+  EXPECT_EQ(SharpenedFraction(255), 255);
+}
+
+TEST(Scalers, OneWorkerAndFourScaleAlike) {
+  image::PixelBuffer from;
+  ASSERT_TRUE(from.Resize(37, 23));
+  for (size_t i = 0; i < from.size_bytes(); ++i) from.data()[i] = uint8_t(i * 37 + (i >> 7));
+  runtime::RenderWorkers one, four;
+  ASSERT_EQ(one.Start(1), runtime::RenderWorkers::StartResult::kOk);
+  ASSERT_EQ(four.Start(4), runtime::RenderWorkers::StartResult::kOk);
+  for (bool bilinear : {false, true}) {
+    std::vector<std::vector<uint32_t>> results;
+    for (runtime::RenderWorkers* workers :
+         {static_cast<runtime::RenderWorkers*>(nullptr), &one, &four}) {
+      image::PixelBuffer to;
+      ASSERT_TRUE(to.Resize(61, 50));
+      if (bilinear) {
+        ScaleBilinear(from, to, false, workers);
+      } else {
+        ScaleNearest(from, to, workers);
+      }
+      results.push_back(Pixels(to));
+    }
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(results[2], results[0]);
+  }
+}
+
+// --- Presentation -----------------------------------------------------------------------------
+
+class Presentation : public layer::testing::ComposeFixture {
+ protected:
+  void SetUp() override {
+    ComposeFixture::SetUp();
+    ResetPresentation();
+    ASSERT_TRUE(headless_.CreateMainWindow({"t", {8, 6}}));
+  }
+
+  // Composes and presents one frame as the frame step does.
+  void Frame() {
+    ASSERT_TRUE(layer::ComposeWindow(0, 1));
+    PresentWindow(0, headless_);
+    layer::ResetFrameUpdates();
+  }
+
+  std::vector<uint32_t> Screen() {
+    std::vector<uint32_t> colours = headless_.ScreenPixels();
+    for (uint32_t& c : colours) c &= 0xFFFFFF;
+    return colours;
+  }
+};
+
+TEST_F(Presentation, ASameSizedWindowGetsTheChangedRectangleOnlyAndIdleFramesNothing) {
+  ObjectNode* a = Add("a", 1, 8, 6, 0xFF102030);
+  Frame();
+  EXPECT_EQ(headless_.window().frames_presented, 1);
+  EXPECT_EQ(Screen(), std::vector<uint32_t>(48, 0x102030));
+  Frame();
+  EXPECT_EQ(headless_.window().frames_presented, 1);  // nothing changed
+  Fill(*layer::LayerOf(a), 0xFF0000FF);
+  layer::MarkDirty(a, {2, 1, 3, 4});
+  Frame();
+  EXPECT_EQ(headless_.window().frames_presented, 2);
+  EXPECT_EQ(headless_.window().last_presented, (platform::Rect{2, 1, 2, 4}));
+  const std::vector<uint32_t> screen = Screen();
+  EXPECT_EQ(screen[1 * 8 + 2], 0x0000FFu);
+  EXPECT_EQ(screen[1 * 8 + 1], 0x102030u);
+}
+
+TEST_F(Presentation, AFullRequestShowsTheWholeTargetAgain) {
+  Add("a", 1, 8, 6, 0xFF102030);
+  Frame();
+  RequestFullPresent(0);
+  Frame();
+  EXPECT_EQ(headless_.window().frames_presented, 2);
+  EXPECT_EQ(headless_.window().last_presented, (platform::Rect{0, 0, 8, 6}));
+}
+
+TEST_F(Presentation, AWindowWithoutATargetIsBlack) {
+  Add("a", 1, 8, 6, 0xFF102030);
+  Frame();
+  layer::DeleteLayerNode(Target());
+  Frame();
+  EXPECT_EQ(Screen(), std::vector<uint32_t>(48, 0));
+  Frame();
+  EXPECT_EQ(headless_.window().frames_presented, 2);  // it stays black without repainting
+}
+
+TEST_F(Presentation, AnotherSizeScalesTheWholeTarget) {
+  headless_.SetMainWindowClientSize({16, 12});
+  ObjectNode* a = Add("a", 1, 8, 6, 0xFF000000);
+  Put(*layer::LayerOf(a), 0, 0, 0xFFFFFFFF);
+  SetPresentSettings({Scaling::kNearest, false});
+  Frame();
+  std::vector<uint32_t> screen = Screen();
+  EXPECT_EQ(screen[0], 0xFFFFFFu);
+  EXPECT_EQ(screen[1 * 16 + 1], 0xFFFFFFu);
+  EXPECT_EQ(screen[2], 0u);
+  // Bilinear: the same as the scaler gives.
+  SetPresentSettings({Scaling::kBilinear, false});
+  Frame();
+  std::vector<uint32_t> expected = Scaled(TargetLayer().basePixels, 16, 12, Scaling::kBilinear);
+  for (uint32_t& c : expected) c &= 0xFFFFFF;
+  EXPECT_EQ(Screen(), expected);
+}
+
+}  // namespace
+}  // namespace corvane::present
