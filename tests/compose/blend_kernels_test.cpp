@@ -9,77 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "compose/blend_oracle.h"
 #include "layer/blend_isa_sets.h"
 
 namespace corvane::layer {
 namespace {
-
-// --- The modes, transcribed once more from their definitions, as an independent oracle --------
-
-int Clamp(int v) {
-  return v < 0 ? 0 : v > 255 ? 255 : v;
-}
-
-int SoftLightOracle(int s, int d) {
-  const double root = std::sqrt(256.0 - d);
-  int t, shift = 15;
-  if (s < 128) {
-    t = static_cast<int>(16384.0 - root);
-  } else if (d <= 32) {
-    t = static_cast<int>(16384.0 - (768.0 - 8.0 * d) * root);
-  } else {
-    t = static_cast<int>(16384.0 - root);
-    shift = 16;
-  }
-  return Clamp(d + static_cast<int>(std::floor((s - 128) * static_cast<double>(t) / (1 << shift))));
-}
-
-int Oracle(int mode, int s, int d) {
-  switch (mode) {
-    case 0:
-      return s;
-    case 1:
-      return std::min(255, s + d);
-    case 2:
-      return std::max(0, s - d);
-    case 3:
-      return s * d / 255;
-    case 4:
-      return d == 0 ? (s == 0 ? 0 : 255) : std::min(255, 255 * s / d);
-    case 5:
-      return s + d - s * d / 255;
-    case 6:
-      return std::max(s, d);
-    case 7:
-      return std::min(s, d);
-    case 8:
-      return std::abs(s - d);
-    case 9:
-      return s + d - 2 * (s * d / 255);
-    case 10:
-      return d < 128 ? 2 * s * d / 255 : d == 128 ? s : s * (512 - 2 * d) / 255 + 2 * d - 257;
-    case 11:
-      return std::min(255, 256 * d / (256 - s));
-    case 12:
-      return std::max(0, 255 - 256 * (255 - d) / (s + 1));
-    case 13:
-      return std::max(0, s + d - 255);
-    case 14:
-      return s < 128 ? 2 * s * d / 255 : s == 128 ? d : d * (512 - 2 * s) / 255 + 2 * s - 257;
-    case 15:
-      return SoftLightOracle(s, d);
-    case 16:
-      if (s == 0) return 0;
-      if (s < 128) return std::max(0, (510 * s - 65025 + 255 * d) / (2 * s));
-      if (s == 255) return 255;
-      return std::min(255, 255 * d / (510 - 2 * s));
-    case 17:
-      return Clamp(d + 2 * s - 256);
-    case 18:
-      return s < 128 ? std::min(d, 2 * s) : std::max(d, 2 * s - 255);
-  }
-  return -1;
-}
 
 // F(s, d) as the reference kernels compute it: the opaque form at opacity 256 writes F into
 // every byte.
@@ -94,7 +28,7 @@ TEST(BlendModes, EveryModeFollowsItsFormulaForEveryPair) {
     int mismatches = 0;
     for (int s = 0; s < 256 && mismatches < 5; ++s) {
       for (int d = 0; d < 256 && mismatches < 5; ++d) {
-        const int want = Oracle(mode, s, d), got = ReferenceF(mode, s, d);
+        const int want = testing::Oracle(mode, s, d), got = ReferenceF(mode, s, d);
         if (want != got) {
           ADD_FAILURE() << "mode " << mode << " s=" << s << " d=" << d << ": " << got
                         << " instead of " << want;
