@@ -164,7 +164,7 @@ TEST(ComposedFrames, RuleTransitionsFollowTheWeightMap) {
 CG NAME="rule" IMAGE="cg\\rule.png" ORDER=1 VISIBLE=0
 CG NAME="hard" IMAGE="cg\\white.png" ORDER=2 RULELAYER="rule" RULEPROGRESS=128 RULESHARPNESS=256
 CG NAME="fade" IMAGE="cg\\white.png" ORDER=2 Y=1 RULELAYER="rule" RULEPROGRESS=100
-CG NAME="soft" IMAGE="cg\\half.png" ORDER=2 Y=2 RULELAYER="rule" RULEPROGRESS=200 RULESHARPNESS=64
+CG NAME="soft" IMAGE="cg\\half.png" ORDER=2 Y=2 RULELAYER="rule" RULEPROGRESS=100 RULESHARPNESS=2
 CG NAME="done" IMAGE="cg\\white.png" ORDER=2 Y=3 RULELAYER="rule" RULEPROGRESS=256 OPACITY=128
 WAIT 1
 EXIT
@@ -182,9 +182,9 @@ EXIT
     EXPECT_EQ(r.shot.Colour(x, 0), i >= 128 ? 0xFFFFFFu : 0u) << x;
     // Sharpness 0: weight p + 1 = 101 everywhere over black.
     EXPECT_EQ(r.shot.Colour(x, 1), 0x646464u) << x;  // (255 x 101) >> 8 = 100
-    // Sharpness 64 at p = 200, alpha 127 in mode 0: e = 200 x 32 + 200 + 32i - 8192, and
+    // Sharpness 2 at p = 100, alpha 127 in mode 0: e = 100 x 1 + 100 + i - 256, and
     // W = w x sa (mode 0 weighs by the alpha itself, not alpha + 1).
-    const int e = 200 * 32 + 200 + ((i * 64) >> 1) - 128 * 64;
+    const int e = 100 * 1 + 100 + ((i * 2) >> 1) - 128 * 2;
     const int w = e < 256 ? e + 1 : 256;
     const int value = w <= 1 ? 0 : (255 * w * 127) >> 16;
     EXPECT_EQ(r.shot.Colour(x, 2), uint32_t(value) * 0x010101u) << x;
