@@ -1,11 +1,13 @@
 #include "layer/compose.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "base/safe_format.h"
 #include "layer/colour_adjust.h"
@@ -20,37 +22,58 @@ namespace {
 
 constexpr runtime::ErrorId kErrorRuleSize = 100310;  // layer, w, h, rule layer, w, h
 
-// One layer's rows for the render workers: the same kernel over `rows` rows of `width` pixels.
-struct DrawJob {
+// One step of a frame's drawing: a kernel over a rectangle of the target, or (without a kernel)
+// clearing it.
+struct DrawOp {
   RowKernel kernel = nullptr;
   BlendParams params;
-  uint8_t* dst = nullptr;  // first pixel of the first row, and so on
-  size_t dst_stride = 0;
-  const uint8_t* src = nullptr;
+  int map = -1;                        // the op's rule weight map in the plan, or -1
+  int32_t first_row = 0, end_row = 0;  // target rows
+  int32_t x = 0, width = 0;            // target columns
+  const uint8_t* src = nullptr;        // the source pixel drawn at (x, first_row)
   size_t src_stride = 0;
-  const uint8_t* rule = nullptr;  // null without a rule
+  const uint8_t* rule = nullptr;  // the same for the rule layer, or null
   size_t rule_stride = 0;
-  int32_t width = 0;
 };
 
-void DrawRows(const runtime::RenderJob& job, int) {
-  const DrawJob& d = *static_cast<const DrawJob*>(job.params);
-  for (int32_t y = job.first_row; y < job.end_row; ++y) {
-    const size_t row = static_cast<size_t>(y);
-    d.kernel(d.dst + row * d.dst_stride, d.src + row * d.src_stride,
-             d.rule ? d.rule + row * d.rule_stride : nullptr, d.params, d.width);
+// Everything a target's frame draws, in order. The workers split the target's rows; each one
+// walks its rows in bands small enough to stay in the cache and applies every op to a band before
+// the next band, so the frame is read and written once rather than once per layer. Each pixel
+// still gets the layers in order, so the result is that of drawing layer after layer.
+struct DrawPlan {
+  image::PixelBuffer* target = nullptr;
+  std::vector<DrawOp> ops;
+  std::vector<std::array<int32_t, 256>> maps;
+  int32_t band_rows = 1;
+};
+
+// About this many bytes of the target per band.
+constexpr size_t kBandBytes = 128 * 1024;
+
+void DrawOpRows(const DrawPlan& plan, const DrawOp& op, int32_t first, int32_t end) {
+  image::PixelBuffer& target = *plan.target;
+  const size_t width_bytes = 4 * static_cast<size_t>(op.width);
+  for (int32_t y = first; y < end; ++y) {
+    uint8_t* dst = target.Row(y) + 4 * static_cast<size_t>(op.x);
+    if (!op.kernel) {
+      std::memset(dst, 0, width_bytes);
+      continue;
+    }
+    const size_t row = static_cast<size_t>(y - op.first_row);
+    op.kernel(dst, op.src + row * op.src_stride, op.rule ? op.rule + row * op.rule_stride : nullptr,
+              op.params, op.width);
   }
 }
 
-constexpr runtime::JobKind kJobKinds[] = {runtime::kJobDrawOpaque, runtime::kJobDrawAlpha,
-                                          runtime::kJobDrawRule, runtime::kJobDrawRuleAlpha};
-
-runtime::JobKind JobKindOf(BlendForm form) {
-  return kJobKinds[static_cast<int>(form)];
-}
-
-void RegisterDrawJobs() {
-  for (runtime::JobKind kind : kJobKinds) runtime::SetJobHandler(kind, DrawRows);
+void DrawPlanRows(const runtime::RenderJob& job, int) {
+  const DrawPlan& plan = *static_cast<const DrawPlan*>(job.params);
+  for (int32_t band = job.first_row; band < job.end_row; band += plan.band_rows) {
+    const int32_t band_end = std::min(job.end_row, band + plan.band_rows);
+    for (const DrawOp& op : plan.ops) {
+      const int32_t first = std::max(band, op.first_row), end = std::min(band_end, op.end_row);
+      if (first < end) DrawOpRows(plan, op, first, end);
+    }
+  }
 }
 
 // Positions are script values; sums saturate instead of overflowing.
@@ -97,8 +120,12 @@ bool HasPixels(const Layer& layer) {
 
 class Composer {
  public:
-  Composer(Layer& target, int64_t frame, runtime::RenderWorkers* workers, const KernelSet& kernels)
-      : target_(target), frame_(frame), workers_(workers), kernels_(kernels) {}
+  Composer(Layer& target, int64_t frame, const KernelSet& kernels)
+      : target_(target), frame_(frame), kernels_(kernels) {
+    plan_.target = &target.basePixels;
+  }
+
+  DrawPlan& plan() { return plan_; }
 
   // Draws the children of `set` whose positions are relative to (x, y), inside `area`. A nested
   // set draws over what is there; the target clears what no opaque layer covers.
@@ -135,11 +162,12 @@ class Composer {
   }
 
   void Clear(const LayerRect& area) {
-    image::PixelBuffer& dst = target_.basePixels;
-    const size_t bytes = 4 * static_cast<size_t>(area.maxX - area.minX + 1);
-    for (int64_t y = area.minY; y <= area.maxY; ++y) {
-      std::memset(dst.Row(static_cast<int32_t>(y)) + 4 * area.minX, 0, bytes);
-    }
+    DrawOp op;
+    op.first_row = static_cast<int32_t>(area.minY);
+    op.end_row = static_cast<int32_t>(area.maxY + 1);
+    op.x = static_cast<int32_t>(area.minX);
+    op.width = static_cast<int32_t>(area.maxX - area.minX + 1);
+    plan_.ops.push_back(op);
   }
 
   bool DrawChild(ObjectNode* child, int64_t x, int64_t y, const LayerRect& area) {
@@ -181,26 +209,27 @@ class Composer {
     const bool alpha = layer.hasAlpha != 0;
     const BlendForm form = rule ? (alpha ? BlendForm::kRuleAlpha : BlendForm::kRule)
                                 : (alpha ? BlendForm::kAlpha : BlendForm::kOpaque);
-    DrawJob job;
-    job.kernel = SelectKernel(kernels_, form, layer.blendMode, layer.opacity);
-    job.params.opacity = layer.opacity;
+    DrawOp op;
+    op.kernel = SelectKernel(kernels_, form, layer.blendMode, layer.opacity);
+    op.params.opacity = layer.opacity;
     if (rule) {
-      BuildRuleWeightMap(layer.ruleProgress, layer.ruleSharpness, layer.opacity, map_);
-      job.params.map = map_;
+      op.map = static_cast<int>(plan_.maps.size());
+      BuildRuleWeightMap(layer.ruleProgress, layer.ruleSharpness, layer.opacity,
+                         plan_.maps.emplace_back().data());
     }
     const size_t sx = static_cast<size_t>(drawn.minX - rect.minX);
     const size_t sy = static_cast<size_t>(drawn.minY - rect.minY);
-    image::PixelBuffer& dst = target_.basePixels;
-    job.dst = dst.Row(static_cast<int32_t>(drawn.minY)) + 4 * drawn.minX;
-    job.dst_stride = dst.stride();
-    job.src = layer.pixels->data() + sy * layer.pixels->stride() + 4 * sx;
-    job.src_stride = layer.pixels->stride();
+    op.first_row = static_cast<int32_t>(drawn.minY);
+    op.end_row = static_cast<int32_t>(drawn.maxY + 1);
+    op.x = static_cast<int32_t>(drawn.minX);
+    op.width = static_cast<int32_t>(drawn.maxX - drawn.minX + 1);
+    op.src = layer.pixels->data() + sy * layer.pixels->stride() + 4 * sx;
+    op.src_stride = layer.pixels->stride();
     if (rule) {
-      job.rule = rule->basePixels.data() + sy * rule->basePixels.stride() + 4 * sx;
-      job.rule_stride = rule->basePixels.stride();
+      op.rule = rule->basePixels.data() + sy * rule->basePixels.stride() + 4 * sx;
+      op.rule_stride = rule->basePixels.stride();
     }
-    job.width = static_cast<int32_t>(drawn.maxX - drawn.minX + 1);
-    Run(JobKindOf(form), static_cast<int32_t>(drawn.maxY - drawn.minY + 1), job);
+    plan_.ops.push_back(op);
     return true;
   }
 
@@ -256,25 +285,33 @@ class Composer {
     return true;
   }
 
-  void Run(runtime::JobKind kind, int32_t rows, DrawJob& job) {
-    if (workers_) {
-      workers_->RunRows(kind, 0, rows, &job);
-      return;
-    }
-    runtime::RenderJob all;
-    all.kind = kind;
-    all.first_row = 0;
-    all.end_row = rows;
-    all.params = &job;
-    DrawRows(all, 0);
-  }
-
   Layer& target_;
   int64_t frame_;
-  runtime::RenderWorkers* workers_;
   const KernelSet& kernels_;
-  int32_t map_[256] = {};
+  DrawPlan plan_;
 };
+
+// Runs the plan over the target rows of `area`.
+void Execute(DrawPlan& plan, const LayerRect& area, runtime::RenderWorkers* workers) {
+  for (DrawOp& op : plan.ops) {
+    if (op.map >= 0) op.params.map = plan.maps[op.map].data();
+  }
+  plan.band_rows = static_cast<int32_t>(
+      std::max<size_t>(1, kBandBytes / std::max<size_t>(1, plan.target->stride())));
+  const int32_t first = static_cast<int32_t>(area.minY);
+  const int32_t rows = static_cast<int32_t>(area.maxY - area.minY + 1);
+  if (workers) {
+    runtime::SetJobHandler(runtime::kJobDrawLayers, DrawPlanRows);
+    workers->RunRows(runtime::kJobDrawLayers, first, rows, &plan);
+    return;
+  }
+  runtime::RenderJob all;
+  all.kind = runtime::kJobDrawLayers;
+  all.first_row = first;
+  all.end_row = first + rows;
+  all.params = &plan;
+  DrawPlanRows(all, 0);
+}
 
 }  // namespace
 
@@ -286,9 +323,11 @@ bool ComposeTarget(ObjectNode* target, int64_t frame, runtime::RenderWorkers* wo
       Intersect(layer->drawRect, WholeArea(layer->basePixels.width(), layer->basePixels.height()));
   if (area.empty()) return true;
   layer->dirtyRect = Union(layer->dirtyRect, area);
-  RegisterDrawJobs();
-  Composer composer(*layer, frame, workers, kernels);
-  return composer.DrawChildren(target, 0, 0, area, false);
+  Composer composer(*layer, frame, kernels);
+  // Nothing is drawn when planning failed: the error was reported and the frame stops.
+  if (!composer.DrawChildren(target, 0, 0, area, false)) return false;
+  Execute(composer.plan(), area, workers);
+  return true;
 }
 
 bool ComposeWindow(int window, int64_t frame) {

@@ -6,7 +6,11 @@
 // to the target's dirtyRect for presentation. Nested layer sets are drawn straight into the
 // target (their own buffers are not used), clipped to their rectangle when they have a size. A
 // topmost opaque layer that covers the whole area hides everything below it: those layers are not
-// drawn and the area is not cleared first. Each layer's rows are split among the render workers.
+// drawn and the area is not cleared first.
+//
+// The layers to draw are collected first (with their clipped rectangles, kernels and rule weight
+// maps); then the render workers split the target's rows, and each applies every layer in order
+// to one cache-sized band of its rows before going on to the next band.
 #pragma once
 #include <cstdint>
 

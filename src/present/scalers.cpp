@@ -5,6 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#define CORVANE_SCALER_SSE2 1
+#else
+#define CORVANE_SCALER_SSE2 0
+#endif
+
 namespace corvane::present {
 namespace {
 
@@ -82,24 +89,89 @@ inline int Mix(int a, int b, int f) {
   return (a * (256 - f) + b * f) >> 8;
 }
 
+// One source row scaled horizontally: every output column mixes its two neighbours per channel.
+void MixColumns(const uint8_t* in, const std::vector<Tap>& columns, uint8_t* out) {
+  const int32_t width = static_cast<int32_t>(columns.size());
+  int32_t x = 0;
+#if CORVANE_SCALER_SSE2
+  // Two output pixels per step: each pixel's neighbours interleaved channel by channel, widened
+  // to 16 bits and multiplied pairwise with (256 - f, f), which adds the two products.
+  const __m128i zero = _mm_setzero_si128();
+  auto pair = [&](const Tap& t) {
+    int32_t a, b;
+    std::memcpy(&a, in + 4 * static_cast<size_t>(t.first), 4);
+    std::memcpy(&b, in + 4 * static_cast<size_t>(t.second), 4);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
+  };
+  auto weights = [](const Tap& t) {
+    return _mm_set1_epi32(static_cast<int>(uint32_t(t.fraction) << 16 | (256u - t.fraction)));
+  };
+  for (; x + 2 <= width; x += 2) {
+    const __m128i both = _mm_unpacklo_epi64(pair(columns[x]), pair(columns[x + 1]));
+    const __m128i first = _mm_madd_epi16(_mm_unpacklo_epi8(both, zero), weights(columns[x]));
+    const __m128i second = _mm_madd_epi16(_mm_unpackhi_epi8(both, zero), weights(columns[x + 1]));
+    const __m128i mixed = _mm_packs_epi32(_mm_srli_epi32(first, 8), _mm_srli_epi32(second, 8));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * static_cast<size_t>(x)),
+                     _mm_packus_epi16(mixed, mixed));
+  }
+#endif
+  for (; x < width; ++x) {
+    const Tap& t = columns[x];
+    const uint8_t* a = in + 4 * static_cast<size_t>(t.first);
+    const uint8_t* b = in + 4 * static_cast<size_t>(t.second);
+    for (int c = 0; c < 4; ++c) out[4 * x + c] = static_cast<uint8_t>(Mix(a[c], b[c], t.fraction));
+  }
+}
+
+// Two horizontally scaled rows mixed with the row fraction f.
+void MixRows(const uint8_t* top, const uint8_t* bottom, int f, uint8_t* out, size_t bytes) {
+  size_t i = 0;
+#if CORVANE_SCALER_SSE2
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i upper = _mm_set1_epi16(static_cast<int16_t>(256 - f));
+  const __m128i lower = _mm_set1_epi16(static_cast<int16_t>(f));
+  auto mix = [&](__m128i t, __m128i b) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t, upper), _mm_mullo_epi16(b, lower)), 8);
+  };
+  for (; i + 16 <= bytes; i += 16) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i));
+    const __m128i lo = mix(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero));
+    const __m128i hi = mix(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < bytes; ++i) out[i] = static_cast<uint8_t>(Mix(top[i], bottom[i], f));
+}
+
+// A horizontally scaled source row, kept while consecutive output rows read it again.
+struct ScaledRow {
+  int32_t source = -1;
+  std::vector<uint8_t> pixels;
+};
+
+// The cache slot holding source row `source`, filling a slot other than `keep` when none does.
+int ScaledSourceRow(const BilinearJob& b, int32_t source, int keep, ScaledRow (&cache)[2]) {
+  for (int slot = 0; slot < 2; ++slot) {
+    if (cache[slot].source == source) return slot;
+  }
+  const int slot = keep == 0 ? 1 : 0;
+  cache[slot].source = source;
+  MixColumns(b.from->Row(source), b.columns, cache[slot].pixels.data());
+  return slot;
+}
+
 void BilinearRows(const runtime::RenderJob& job, int) {
   const BilinearJob& b = *static_cast<const BilinearJob*>(job.params);
-  const int32_t width = b.to->width();
+  const size_t bytes = b.to->stride();
+  ScaledRow cache[2];
+  for (ScaledRow& row : cache) row.pixels.resize(bytes);
   for (int32_t y = job.first_row; y < job.end_row; ++y) {
     const Tap& row = b.rows[y];
-    const uint8_t* top = b.from->Row(row.first);
-    const uint8_t* bottom = b.from->Row(row.second);
-    uint8_t* out = b.to->Row(y);
-    for (int32_t x = 0; x < width; ++x, out += 4) {
-      const Tap& column = b.columns[x];
-      const size_t left = 4 * static_cast<size_t>(column.first);
-      const size_t right = 4 * static_cast<size_t>(column.second);
-      for (int c = 0; c < 4; ++c) {
-        const int upper = Mix(top[left + c], top[right + c], column.fraction);
-        const int lower = Mix(bottom[left + c], bottom[right + c], column.fraction);
-        out[c] = static_cast<uint8_t>(Mix(upper, lower, row.fraction));
-      }
-    }
+    const int bottom = ScaledSourceRow(b, row.second, -1, cache);
+    const int top = ScaledSourceRow(b, row.first, bottom, cache);
+    MixRows(cache[top].pixels.data(), cache[bottom].pixels.data(), row.fraction, b.to->Row(y),
+            bytes);
   }
 }
 

@@ -1,5 +1,6 @@
 // Scalers and the software presentation on the headless backend, whose window records what its
 // client area shows.
+#include <algorithm>
 #include <memory>
 
 #include "compose/compose_fixture.h"
@@ -67,6 +68,51 @@ TEST(Scalers, BilinearTruncatesAfterEachAxis) {
   // (3 x 192) >> 8 = 2, then (2 x 64) >> 8 = 0, where one rounding at the end would give 1.
   const std::vector<uint32_t> out = Scaled(Buffer(2, 2, {0, 3, 3, 0}), 5, 5, Scaling::kBilinear);
   EXPECT_EQ(out[1 * 5 + 1], 0u);
+}
+
+// The bilinear scaler as its definition reads, pixel by pixel, for pictures of any size.
+std::vector<uint32_t> PlainBilinear(const image::PixelBuffer& from, int32_t width, int32_t height,
+                                    bool sharpen) {
+  auto position = [](int64_t k, int64_t source, int64_t destination) {
+    return k * 256 * (source - 1) / std::max<int64_t>(destination - 1, 1);
+  };
+  auto fraction = [&](int64_t p) {
+    return sharpen ? SharpenedFraction(int(p & 255)) : int(p & 255);
+  };
+  std::vector<uint32_t> out;
+  for (int32_t y = 0; y < height; ++y) {
+    const int64_t py = position(y, from.height(), height);
+    const int32_t y0 = int32_t(py >> 8), y1 = std::min(y0 + 1, from.height() - 1);
+    const int fy = fraction(py);
+    for (int32_t x = 0; x < width; ++x) {
+      const int64_t px = position(x, from.width(), width);
+      const int32_t x0 = int32_t(px >> 8), x1 = std::min(x0 + 1, from.width() - 1);
+      const int fx = fraction(px);
+      uint32_t pixel = 0;
+      for (int c = 0; c < 4; ++c) {
+        auto at = [&](int32_t xx, int32_t yy) { return int(from.Row(yy)[4 * xx + c]); };
+        const int top = (at(x0, y0) * (256 - fx) + at(x1, y0) * fx) >> 8;
+        const int bottom = (at(x0, y1) * (256 - fx) + at(x1, y1) * fx) >> 8;
+        pixel |= uint32_t((top * (256 - fy) + bottom * fy) >> 8) << (8 * c);
+      }
+      out.push_back(pixel);
+    }
+  }
+  return out;
+}
+
+TEST(Scalers, BilinearMatchesItsDefinitionUpAndDown) {
+  image::PixelBuffer from;
+  ASSERT_TRUE(from.Resize(37, 23));
+  for (size_t i = 0; i < from.size_bytes(); ++i) from.data()[i] = uint8_t(i * 37 + (i >> 7));
+  const int32_t sizes[][2] = {{61, 50}, {20, 9}, {37, 23}, {1, 1}, {74, 1}, {3, 46}};
+  for (const auto& size : sizes) {
+    for (bool sharpen : {false, true}) {
+      EXPECT_EQ(Scaled(from, size[0], size[1], Scaling::kBilinear, sharpen),
+                PlainBilinear(from, size[0], size[1], sharpen))
+          << size[0] << " x " << size[1] << (sharpen ? " sharpened" : "");
+    }
+  }
 }
 
 TEST(Scalers, SharpenedFractionsAreClamped) {
