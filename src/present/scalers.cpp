@@ -82,6 +82,7 @@ struct BilinearJob {
   const image::PixelBuffer* from = nullptr;
   image::PixelBuffer* to = nullptr;
   std::vector<Tap> columns;
+  std::vector<uint32_t> column_weights;  // (f << 16) | (256 - f) of each column
   std::vector<Tap> rows;
 };
 
@@ -89,30 +90,42 @@ inline int Mix(int a, int b, int f) {
   return (a * (256 - f) + b * f) >> 8;
 }
 
+#if CORVANE_SCALER_SSE2
+// One pixel's four channels, each (a x (256 - f) + b x f) >> 8, from interleaved 16-bit (a, b)
+// pairs and the weights of lane kLane of w.
+template <int kLane>
+__m128i MixPair(__m128i pairs, __m128i w) {
+  return _mm_srli_epi32(_mm_madd_epi16(pairs, _mm_shuffle_epi32(w, kLane)), 8);
+}
+#endif
+
 // One source row scaled horizontally: every output column mixes its two neighbours per channel.
-void MixColumns(const uint8_t* in, const std::vector<Tap>& columns, uint8_t* out) {
+// `weights` holds (f << 16) | (256 - f) per column.
+void MixColumns(const uint8_t* in, const std::vector<Tap>& columns,
+                const std::vector<uint32_t>& weights, uint8_t* out) {
   const int32_t width = static_cast<int32_t>(columns.size());
   int32_t x = 0;
 #if CORVANE_SCALER_SSE2
-  // Two output pixels per step: each pixel's neighbours interleaved channel by channel, widened
-  // to 16 bits and multiplied pairwise with (256 - f, f), which adds the two products.
+  // Four output pixels per step. A pixel's two neighbours are read together (the second is the
+  // next pixel; at the far end, where the fraction is 0, that is the buffer's spare pixel),
+  // interleaved channel by channel, widened to 16 bits and multiplied pairwise with (256 - f, f),
+  // which adds the two products.
   const __m128i zero = _mm_setzero_si128();
-  auto pair = [&](const Tap& t) {
-    int32_t a, b;
-    std::memcpy(&a, in + 4 * static_cast<size_t>(t.first), 4);
-    std::memcpy(&b, in + 4 * static_cast<size_t>(t.second), 4);
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
+  auto pair = [&](int32_t column) {
+    const __m128i both = _mm_loadl_epi64(
+        reinterpret_cast<const __m128i*>(in + 4 * static_cast<size_t>(columns[column].first)));
+    return _mm_unpacklo_epi8(both, _mm_srli_si128(both, 4));
   };
-  auto weights = [](const Tap& t) {
-    return _mm_set1_epi32(static_cast<int>(uint32_t(t.fraction) << 16 | (256u - t.fraction)));
-  };
-  for (; x + 2 <= width; x += 2) {
-    const __m128i both = _mm_unpacklo_epi64(pair(columns[x]), pair(columns[x + 1]));
-    const __m128i first = _mm_madd_epi16(_mm_unpacklo_epi8(both, zero), weights(columns[x]));
-    const __m128i second = _mm_madd_epi16(_mm_unpackhi_epi8(both, zero), weights(columns[x + 1]));
-    const __m128i mixed = _mm_packs_epi32(_mm_srli_epi32(first, 8), _mm_srli_epi32(second, 8));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * static_cast<size_t>(x)),
-                     _mm_packus_epi16(mixed, mixed));
+  for (; x + 4 <= width; x += 4) {
+    const __m128i first = _mm_unpacklo_epi64(pair(x), pair(x + 1));
+    const __m128i second = _mm_unpacklo_epi64(pair(x + 2), pair(x + 3));
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&weights[x]));
+    const __m128i lo = _mm_packs_epi32(MixPair<0x00>(_mm_unpacklo_epi8(first, zero), w),
+                                       MixPair<0x55>(_mm_unpackhi_epi8(first, zero), w));
+    const __m128i hi = _mm_packs_epi32(MixPair<0xAA>(_mm_unpacklo_epi8(second, zero), w),
+                                       MixPair<0xFF>(_mm_unpackhi_epi8(second, zero), w));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * static_cast<size_t>(x)),
+                     _mm_packus_epi16(lo, hi));
   }
 #endif
   for (; x < width; ++x) {
@@ -157,7 +170,7 @@ int ScaledSourceRow(const BilinearJob& b, int32_t source, int keep, ScaledRow (&
   }
   const int slot = keep == 0 ? 1 : 0;
   cache[slot].source = source;
-  MixColumns(b.from->Row(source), b.columns, cache[slot].pixels.data());
+  MixColumns(b.from->Row(source), b.columns, b.column_weights, cache[slot].pixels.data());
   return slot;
 }
 
@@ -219,6 +232,8 @@ void ScaleBilinear(const image::PixelBuffer& from, image::PixelBuffer& to, bool 
   job.from = &from;
   job.to = &to;
   job.columns = BilinearTaps(from.width(), to.width(), sharpen);
+  for (const Tap& t : job.columns)
+    job.column_weights.push_back(uint32_t(t.fraction) << 16 | (256u - t.fraction));
   job.rows = BilinearTaps(from.height(), to.height(), sharpen);
   Run(runtime::kJobScaleBilinear, BilinearRows, to.height(), &job, workers);
 }
