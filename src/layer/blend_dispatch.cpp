@@ -50,7 +50,7 @@ const char* BlendIsaName(BlendIsa isa) {
 const KernelSet* KernelsFor(BlendIsa isa) {
   if (!Supported(isa)) return nullptr;
   // Soft light reads its table from every kernel set; build it before any kernel runs.
-  SoftLightTable();
+  SoftLightWeights();
   switch (isa) {
     case BlendIsa::kReference:
       return &ReferenceKernels();

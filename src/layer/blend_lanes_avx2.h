@@ -42,16 +42,18 @@ struct Avx2 {
           quotient(_mm256_unpackhi_epi16(a.v, zero), _mm256_unpackhi_epi16(b.v, zero));
       return _mm256_min_epi16(_mm256_packs_epi32(lo, hi), _mm256_set1_epi16(255));
     }
-    friend V SoftLight(V s, V d) {
+    friend V MulHi(V a, V b) { return _mm256_mulhi_epi16(a.v, b.v); }
+    // Gathers 32 bits at each entry (the table has spare entries past the last) and keeps the
+    // entry's 16.
+    friend V SoftLightWeight(V index) {
       const __m256i zero = _mm256_setzero_si256();
-      const __m256i index = _mm256_add_epi16(_mm256_slli_epi16(s.v, 8), d.v);
-      const int* table = reinterpret_cast<const int*>(SoftLightTable());
-      const __m256i byte = _mm256_set1_epi32(0xFF);
+      const int* table = reinterpret_cast<const int*>(SoftLightWeights());
+      const __m256i low16 = _mm256_set1_epi32(0xFFFF);
       const __m256i lo = _mm256_and_si256(
-          _mm256_i32gather_epi32(table, _mm256_unpacklo_epi16(index, zero), 1), byte);
+          _mm256_i32gather_epi32(table, _mm256_unpacklo_epi16(index.v, zero), 2), low16);
       const __m256i hi = _mm256_and_si256(
-          _mm256_i32gather_epi32(table, _mm256_unpackhi_epi16(index, zero), 1), byte);
-      return _mm256_packs_epi32(lo, hi);
+          _mm256_i32gather_epi32(table, _mm256_unpackhi_epi16(index.v, zero), 2), low16);
+      return _mm256_packus_epi32(lo, hi);
     }
   };
   using Mask = V;

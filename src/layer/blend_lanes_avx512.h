@@ -43,16 +43,19 @@ struct Avx512 {
           quotient(_mm512_unpackhi_epi16(a.v, zero), _mm512_unpackhi_epi16(b.v, zero));
       return _mm512_min_epi16(_mm512_packs_epi32(lo, hi), _mm512_set1_epi16(255));
     }
-    friend V SoftLight(V s, V d) {
-      const __m512i zero = _mm512_setzero_si512();
-      const __m512i index = _mm512_add_epi16(_mm512_slli_epi16(s.v, 8), d.v);
-      const void* table = SoftLightTable();
-      const __m512i byte = _mm512_set1_epi32(0xFF);
-      const __m512i lo = _mm512_and_si512(
-          _mm512_i32gather_epi32(_mm512_unpacklo_epi16(index, zero), table, 1), byte);
-      const __m512i hi = _mm512_and_si512(
-          _mm512_i32gather_epi32(_mm512_unpackhi_epi16(index, zero), table, 1), byte);
-      return _mm512_packs_epi32(lo, hi);
+    friend V MulHi(V a, V b) { return _mm512_mulhi_epi16(a.v, b.v); }
+    // The 512 weights are 16 registers; each two-register permute reads 64 of them, and the
+    // index's bits above 6 choose which permute's answer a lane keeps.
+    friend V SoftLightWeight(V index) {
+      const __m512i* table = reinterpret_cast<const __m512i*>(SoftLightWeights());
+      const __m512i chunk = _mm512_srli_epi16(index.v, 6);
+      __m512i out = _mm512_setzero_si512();
+      for (int k = 0; k < 8; ++k) {
+        const __m512i part = _mm512_permutex2var_epi16(table[2 * k], index.v, table[2 * k + 1]);
+        out =
+            _mm512_mask_mov_epi16(out, _mm512_cmpeq_epi16_mask(chunk, _mm512_set1_epi16(k)), part);
+      }
+      return out;
     }
   };
 

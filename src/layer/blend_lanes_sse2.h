@@ -42,13 +42,14 @@ struct Sse2 {
       const __m128i hi = quotient(_mm_unpackhi_epi16(a.v, zero), _mm_unpackhi_epi16(b.v, zero));
       return _mm_min_epi16(_mm_packs_epi32(lo, hi), _mm_set1_epi16(255));
     }
-    friend V SoftLight(V s, V d) {
-      alignas(16) uint16_t ss[8], dd[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(ss), s.v);
-      _mm_store_si128(reinterpret_cast<__m128i*>(dd), d.v);
-      const uint8_t* table = SoftLightTable();
-      for (int i = 0; i < 8; ++i) ss[i] = table[ss[i] * 256 + dd[i]];
-      return _mm_load_si128(reinterpret_cast<const __m128i*>(ss));
+    friend V MulHi(V a, V b) { return _mm_mulhi_epi16(a.v, b.v); }
+    // Eight table reads; SSE2 has no gather.
+    friend V SoftLightWeight(V index) {
+      alignas(16) uint16_t lanes[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(lanes), index.v);
+      const int16_t* weights = SoftLightWeights();
+      for (uint16_t& lane : lanes) lane = static_cast<uint16_t>(weights[lane]);
+      return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
     }
   };
   using Mask = V;

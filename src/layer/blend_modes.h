@@ -6,8 +6,9 @@
 //
 // A lane type offers +, -, * (the low 16 bits suffice: no product used here exceeds 65535),
 // logical shifts of non-negative values, <, == (on values that fit 15 bits) and the helpers
-// Min, Max, Select(mask, a, b), DivMin255(a, b) = min(255, a / b) for a <= 65535 and b >= 1, and
-// SoftLight(s, d) (a table lookup).
+// Min, Max, Select(mask, a, b), DivMin255(a, b) = min(255, a / b) for a <= 65535 and b >= 1,
+// MulHi(a, b) = (a x b) >> 16 of signed 16-bit values, and SoftLightWeight(i), entry i of the
+// soft-light weight table (blend_soft_light.h).
 //
 // Everything here has internal linkage on purpose: each instruction set's translation unit is
 // compiled with its own flags and must get its own copies, never another unit's.
@@ -34,8 +35,11 @@ inline int Select(bool mask, int a, int b) {
 inline int DivMin255(int a, int b) {
   return Min(a / b, 255);
 }
-inline int SoftLight(int s, int d) {
-  return SoftLightTable()[s * 256 + d];
+inline int MulHi(int a, int b) {
+  return (a * b) >> 16;
+}
+inline int SoftLightWeight(int index) {
+  return SoftLightWeights()[index];
 }
 
 // x / 255 for 0 <= x <= 65279, without a division.
@@ -157,10 +161,15 @@ struct HardLight {
   }
 };
 
+// The weight t comes from the table; (x t) >> 15 is MulHi(2x, t), and (x t) >> 16 is MulHi(x, t).
 struct SoftLightMode {
   template <class V>
   static V F(V s, V d) {
-    return SoftLight(s, d);
+    const auto high = V(127) < s;
+    const V t = SoftLightWeight(Select(high, d + 256, d));
+    const V x = s - 128;
+    const V scaled = MulHi(Select(high, Select(V(32) < d, x, x << 1), x << 1), t);
+    return Min(Max(d + scaled, V(0)), V(255));
   }
 };
 
