@@ -175,12 +175,14 @@ struct SoftLightMode {
 
 // s < 128: max(0, (510s - 65025 + 255d) / 2s), whose numerator is 255(2s + d - 255), so it is 0
 // unless 2s + d > 255 (and 0 for s = 0); s = 255: 255; otherwise min(255, 255d / (510 - 2s)).
+// Both divisions are one, with the numerator and denominator of the lane's case.
 struct VividLight {
   template <class V>
   static V F(V s, V d) {
-    const V low = DivMin255(Max((s << 1) + d - 255, V(0)) * 255, Max(s << 1, V(1)));
-    const V high = DivMin255(d * 255, Max(V(510) - (s << 1), V(1)));
-    return Select(s < V(128), low, Select(s == V(255), V(255), high));
+    const auto low = s < V(128);
+    const V numerator = Select(low, Max((s << 1) + d - 255, V(0)), d) * 255;
+    const V denominator = Max(Select(low, s << 1, V(510) - (s << 1)), V(1));
+    return Select(s == V(255), V(255), DivMin255(numerator, denominator));
   }
 };
 
