@@ -44,18 +44,40 @@ struct Avx512 {
       return _mm512_min_epi16(_mm512_packs_epi32(lo, hi), _mm512_set1_epi16(255));
     }
     friend V MulHi(V a, V b) { return _mm512_mulhi_epi16(a.v, b.v); }
-    // The 512 weights are 16 registers; each two-register permute reads 64 of them, and the
-    // index's bits above 6 choose which permute's answer a lane keeps.
+    // For s < 128, and for d > 32, t = 16384 - ceil(sqrt(256 - d)) = 16383 - floor(sqrt(y))
+    // with y = 255 - d. With y = 16h + l, floor(sqrt(y)) is a per-h base plus one for each of up
+    // to three per-h thresholds that l reaches: five 16-entry byte lookups. The 33 weights of
+    // s >= 128, d <= 32 come from one register of the table and one constant.
     friend V SoftLightWeight(V index) {
-      const __m512i* table = reinterpret_cast<const __m512i*>(SoftLightWeights());
-      const __m512i chunk = _mm512_srli_epi16(index.v, 6);
-      __m512i out = _mm512_setzero_si512();
-      for (int k = 0; k < 8; ++k) {
-        const __m512i part = _mm512_permutex2var_epi16(table[2 * k], index.v, table[2 * k + 1]);
-        out =
-            _mm512_mask_mov_epi16(out, _mm512_cmpeq_epi16_mask(chunk, _mm512_set1_epi16(k)), part);
-      }
-      return out;
+      const __m512i d = _mm512_and_si512(index.v, _mm512_set1_epi16(255));
+      const __m512i y = _mm512_sub_epi16(_mm512_set1_epi16(255), d);
+      const __m512i h = _mm512_srli_epi16(y, 4);
+      const __m512i l = _mm512_and_si512(y, _mm512_set1_epi16(15));
+      auto lookup = [&](__m128i table) {
+        return _mm512_and_si512(_mm512_shuffle_epi8(_mm512_broadcast_i32x4(table), h),
+                                _mm512_set1_epi16(255));
+      };
+      const __m512i base =
+          lookup(_mm_setr_epi8(0, 4, 5, 6, 8, 8, 9, 10, 11, 12, 12, 13, 13, 14, 14, 15));
+      const __m512i first =
+          lookup(_mm_setr_epi8(1, 9, 4, 1, 16, 1, 4, 9, 16, 16, 9, 16, 4, 16, 1, 16));
+      const __m512i second =
+          lookup(_mm_setr_epi8(4, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16));
+      const __m512i third =
+          lookup(_mm_setr_epi8(9, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16));
+      const __m512i one = _mm512_set1_epi16(1);
+      __m512i root = base;
+      root = _mm512_mask_add_epi16(root, _mm512_cmpge_epi16_mask(l, first), root, one);
+      root = _mm512_mask_add_epi16(root, _mm512_cmpge_epi16_mask(l, second), root, one);
+      root = _mm512_mask_add_epi16(root, _mm512_cmpge_epi16_mask(l, third), root, one);
+      const __m512i plain = _mm512_sub_epi16(_mm512_set1_epi16(16383), root);
+      const int16_t* weights = SoftLightWeights();
+      const __m512i near_black = _mm512_permutexvar_epi16(d, _mm512_load_si512(weights + 256));
+      const __mmask32 high = _mm512_cmpge_epi16_mask(index.v, _mm512_set1_epi16(256));
+      const __mmask32 below32 = _mm512_cmplt_epi16_mask(d, _mm512_set1_epi16(32));
+      const __mmask32 at32 = _mm512_cmpeq_epi16_mask(d, _mm512_set1_epi16(32));
+      const __m512i out = _mm512_mask_mov_epi16(plain, high & below32, near_black);
+      return _mm512_mask_mov_epi16(out, high & at32, _mm512_set1_epi16(weights[256 + 32]));
     }
   };
 
