@@ -55,6 +55,9 @@ int ParseCommandLine(int argc, char** argv, CommandLine* out) {
   app.add_option("--dump-vars", out->dump_vars_path,
                  "at exit, write the user variables and the first error as JSON")
       ->type_name("FILE");
+  app.add_option("--screenshot", out->screenshot_path,
+                 "at exit, write window 0's last composed frame (the design size) as PNG")
+      ->type_name("FILE.png");
   std::string title_word, brand_word;
   CLI::Option* title = app.add_option("--title-word", title_word,
                                       "the word whose checksum unscrambles the compiled scripts")

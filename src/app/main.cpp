@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
   options.start_option = command_line.start_option;
   options.take_instance_locks = !headless;
   options.max_frames = command_line.frames;
+  options.screenshot_path = command_line.screenshot_path;
   const corvane::engine::RunResult result = corvane::engine::RunProgram(*backend, options);
   if (!result.note.empty()) std::fprintf(stderr, "corvane: %s\n", result.note.c_str());
   if (result.end == corvane::engine::RunEnd::kNormal) {
@@ -78,6 +79,9 @@ int main(int argc, char** argv) {
   }
 
   int status = ExitStatus(result);
+  if (result.screenshot_failed && status == corvane::app::kExitNormal) {
+    status = corvane::app::kExitFatalError;
+  }
   if (!command_line.dump_vars_path.empty() &&
       !corvane::vm::WriteVariableDump(command_line.dump_vars_path)) {
     std::fprintf(stderr, "corvane: the variable dump \"%s\" could not be written\n",

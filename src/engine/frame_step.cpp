@@ -1,6 +1,9 @@
 #include "engine/frame_step.h"
 
 #include "engine/frame_pacing.h"
+#include "layer/compose.h"
+#include "layer/layer_tree.h"
+#include "present/presenter.h"
 #include "runtime/run_control.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/script_files.h"
@@ -17,9 +20,14 @@ int FrameStep(RunState& s) {
   // their subsystems exist.
   if (s.hooks->run_frame_passes()) return 1;
 
-  // Pending layer property changes and the composition of the four game windows come with the
-  // layer subsystem; a skipped frame composes nothing.
+  // Pending layer property changes are applied here once the commands that defer them exist.
+  // A skipped frame neither composes nor presents; what was marked stays marked for the next.
   const bool draw = !s.skip_drawing;
+  if (draw) {
+    for (int window = 0; window < layer::kWindowCount; ++window) {
+      if (!layer::ComposeWindow(window, exec.frame_step_counter)) return 1;
+    }
+  }
 
   if (!s.first_frame_done) {
     s.first_frame_done = true;
@@ -30,8 +38,11 @@ int FrameStep(RunState& s) {
 
   // Animated characters and the full-screen menu strip are advanced here once they exist.
   if (draw) {
-    // Presentation of the four windows (and clearing the dirty rectangles) comes with the
-    // presentation subsystem.
+    for (int window = 0; window < layer::kWindowCount; ++window) {
+      present::PresentWindow(window, *s.platform);
+    }
+    layer::ResetFrameUpdates();
+    layer::RedrawNeeded() = false;
   }
   // Popup menus requested by scripts are shown here once the menu code exists.
   s.skip_drawing = skip_next;

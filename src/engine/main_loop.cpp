@@ -3,6 +3,7 @@
 #include "engine/frame_pacing.h"
 #include "engine/frame_step.h"
 #include "engine/game_thread.h"
+#include "present/presenter.h"
 #include "runtime/run_control.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/pause_gate.h"
@@ -26,6 +27,11 @@ void HandleEvent(RunState& s, const platform::Event& e) {
       break;
     case platform::EventType::kActivateRequest:
       s.platform->ActivateMainWindow();
+      break;
+    case platform::EventType::kExposed:
+    case platform::EventType::kResize:
+      // The window lost its picture or changed size: the next frame shows the whole target.
+      if (e.window == 0) present::RequestFullPresent(0);
       break;
     default:
       // Input and window events go to the window code once it exists.

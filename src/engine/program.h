@@ -21,6 +21,8 @@ struct RunOptions {
   // Single-instance locks; off for headless runs so that tests can run side by side.
   bool take_instance_locks = true;
   int64_t max_frames = -1;             // end normally after this many frame steps; -1 for no limit
+  // At exit, window 0's last composed frame is written here as PNG ("": none).
+  std::string screenshot_path;
   const EngineHooks* hooks = nullptr;  // nullptr: DefaultEngineHooks()
 };
 
@@ -35,6 +37,7 @@ struct RunResult {
   int exit_code = 0;   // the main loop's exit code
   std::string note;    // a line for the terminal (UTF-8), or ""
   int64_t frames = 0;  // frame steps run
+  bool screenshot_failed = false;  // a screenshot was asked for and could not be written
 };
 
 RunResult RunProgram(platform::Platform& platform, const RunOptions& options);

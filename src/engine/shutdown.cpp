@@ -4,9 +4,12 @@
 #include "engine/game_thread.h"
 #include "engine/startup.h"
 #include "layer/layer_tree.h"
+#include "present/presenter.h"
+#include "present/screenshot.h"
 #include "runtime/diag.h"
 #include "runtime/render_workers.h"
 #include "runtime/run_control.h"
+#include "script/format/script_file_formats.h"
 #include "script/vm/execution_context.h"
 
 namespace corvane::engine {
@@ -30,6 +33,17 @@ void StopRenderWorkers(RunState&) {
   runtime::StopRenderWorkers();
 }
 
+// The frame as the run left it, normal end or not; the layer tree still exists here.
+void WriteScreenshot(RunState& s) {
+  if (s.options.screenshot_path.empty()) return;
+  const script::GameConfig& config = s.hooks->config();
+  const std::string problem = present::WriteScreenshot(s.options.screenshot_path,
+                                                       config.screen_width, config.screen_height);
+  if (problem.empty()) return;
+  s.result.note = problem;
+  s.result.screenshot_failed = true;
+}
+
 void ReleaseResources(RunState& s) {
   // Animated characters, the GPU renderer, movies, menus, full screen, the cursor, the timer
   // resolution, the in-memory save buffers and the control host are released by their
@@ -37,6 +51,7 @@ void ReleaseResources(RunState& s) {
   if (s.task_tree_created) s.hooks->destroy_task_tree();
   s.task_tree_created = false;
   layer::DestroyLayerTree();
+  present::ResetPresentation();
   if (s.main_window_created) s.platform->DestroyMainWindow();
   s.main_window_created = false;
   FreeMainFrameBuffer();
@@ -45,6 +60,7 @@ void ReleaseResources(RunState& s) {
 constexpr Step kShutdownSteps[] = {
     {"stop the sound and game threads", StopThreads},
     {"stop the render workers", StopRenderWorkers},
+    {"write the screenshot", WriteScreenshot},
     {"release resources", ReleaseResources},
 };
 

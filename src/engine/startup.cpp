@@ -7,6 +7,7 @@
 #include "engine/frame_pacing.h"
 #include "engine/game_thread.h"
 #include "engine/subsystems.h"
+#include "layer/blend_kernels.h"
 #include "layer/layer_tree.h"
 #include "platform/encoding.h"
 #include "platform/file_access.h"
@@ -205,7 +206,9 @@ StepResult TakeFolderLock(RunState& s) {
 }
 
 StepResult InitialiseTablesAndCheckDataFolder(RunState& s) {
-  // A failed test write marks the game folder read-only for the scripts.
+  // Picks the blend kernels for this processor once, before any frame. A failed test write
+  // marks the game folder read-only for the scripts.
+  layer::ActiveKernels();
   const std::string probe = platform::JoinPath(s.options.game_folder, kWriteTestFile);
   const char byte = 0;
   const bool writable = platform::WriteFileAtomic(probe, &byte, 1);

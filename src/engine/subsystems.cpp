@@ -8,6 +8,7 @@
 #include "layer/layer_tree.h"
 #include "platform/platform.h"
 #include "platform/system.h"
+#include "present/presenter.h"
 #include "resource/compiler_output.h"
 #include "resource/file_lookup.h"
 #include "resource/game_files.h"
@@ -72,6 +73,7 @@ void ResetEngineState() {
   vm::ResetMessageBuffer();
   vm::SetScriptSource(nullptr);
   layer::DestroyLayerTree();
+  present::ResetPresentation();
   Pacer().ResetToDefaults();
   RegisterSubsystems();
 }

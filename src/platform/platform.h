@@ -51,6 +51,13 @@ struct Size {
   int height = 0;
   bool operator==(const Size&) const = default;
 };
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const Rect&) const = default;
+};
 
 struct DisplayFacts {
   Size size;  // desktop size in pixels
@@ -107,9 +114,13 @@ class Platform {
   virtual void SetMainWindowClientSize(Size size) = 0;
   virtual Size MainWindowClientSize() = 0;
   virtual void DestroyMainWindow() = 0;
-  // Shows a 32-bit frame (blue, green, red, alpha bytes per pixel; stride in bytes) at the
-  // top-left corner of the main window's client area.
-  virtual void PresentFrame(const uint8_t* pixels, int width, int height, int stride) = 0;
+  // Shows the rectangle `source` of a 32-bit frame (blue, green, red, alpha bytes per pixel;
+  // `pixels` is the frame's top-left pixel, rows `stride` bytes apart) with its top-left corner
+  // at `at` in the main window's client area; what falls outside the client area is cut off.
+  // May be called from any thread: the backend takes a copy when it must show it on another.
+  virtual void PresentPixels(const uint8_t* pixels, int stride, Rect source, Point at) = 0;
+  // Paints the main window's whole client area black.
+  virtual void PresentBlack() = 0;
 
   // --- Events --------------------------------------------------------------------------
   // Takes the next waiting event; false when none waits. Called on the main thread only.

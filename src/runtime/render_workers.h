@@ -27,6 +27,7 @@ enum JobKind : int32_t {
   kJobDrawRule = 102,
   kJobDrawAlpha = 103,
   kJobDrawRuleAlpha = 104,
+  kJobDrawLayers = 105,  // a frame's layers in order, by destination rows in cache-sized bands
   kJobDecodeImagePart = 1000,  // one part of an engine image; worker i decodes part i + 1
 };
 

@@ -44,8 +44,9 @@ struct GameRun {
 using engine::ResetEngineState;
 
 // Runs the game in dir (assembled or packed) on the headless backend for at most max_frames
-// frames.
-inline GameRun RunGameFolder(const std::string& dir, int64_t max_frames = 600) {
+// frames; with a screenshot path, the last composed frame is written there at exit.
+inline GameRun RunGameFolder(const std::string& dir, int64_t max_frames = 600,
+                             const std::string& screenshot_path = "") {
   GameRun run;
   run.assembled = true;
   ResetEngineState();
@@ -55,6 +56,7 @@ inline GameRun RunGameFolder(const std::string& dir, int64_t max_frames = 600) {
     options.game_folder = dir;
     options.take_instance_locks = false;
     options.max_frames = max_frames;
+    options.screenshot_path = screenshot_path;
     run.result = engine::RunProgram(headless, options);
     run.dump = nlohmann::json::parse(vm::VariableDumpJson());
   }

@@ -153,6 +153,7 @@ TEST_F(Program, StartsRunsAndShutsDownInTheFixedOrder) {
       "startup: start frame pacing",
       "shutdown: stop the sound and game threads",
       "shutdown: stop the render workers",
+      "shutdown: write the screenshot",
       "shutdown: release resources",
       "hook: destroy task tree",
   };

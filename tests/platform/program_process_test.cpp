@@ -6,6 +6,7 @@
 #include <string>
 
 #include "child_process.h"
+#include "image/image_fixtures.h"
 #include "platform/file_access.h"
 #include "platform/files.h"
 #include "platform/instance_lock.h"
@@ -121,6 +122,47 @@ TEST_F(CorvaneProcess, WithoutADisplayItSaysSoAndRunsHeadless) {
   EXPECT_NE(errors.find("running headless"), std::string::npos) << errors;
 }
 
+// A game that draws two pictures, one with alpha in multiply mode, and then idles.
+std::string DrawingGame(const std::string& dir, const std::string& project) {
+  std::string error;
+  EXPECT_TRUE(corvane::testing::AssembleScripts({{"main.qvs", R"(*SYSTEM_START
+CG NAME="bg" IMAGE="cg\\bg.png" ORDER=1
+CG NAME="fg" IMAGE="cg\\fg.png" ORDER=2 X=3 Y=2 BLENDMODE=3 OPACITY=200
+*again
+WAIT 1
+GOTO *again
+)"}},
+                                                project, dir, &error))
+      << error;
+  using image::testing::Picture;
+  const Picture bg = image::testing::Scene(128, 16, false);
+  const Picture fg = image::testing::Scene(40, 9, true);
+  CreateDirectories(dir + "/cg");
+  const image::testing::Bytes bg_png = image::testing::PngOf(bg, false);
+  const image::testing::Bytes fg_png = image::testing::PngOf(fg, true);
+  EXPECT_TRUE(WriteFileAtomic(dir + "/cg/bg.png", bg_png.data(), bg_png.size()));
+  EXPECT_TRUE(WriteFileAtomic(dir + "/cg/fg.png", fg_png.data(), fg_png.size()));
+  return dir;
+}
+
+const char kSmallProject[] = "width = 128\nheight = 16\n";
+
+TEST_F(CorvaneProcess, WritesTheScreenshotAtExitAndFailsWhenItCannot) {
+  const std::string game = DrawingGame(scratch_ + "/drawing", kSmallProject);
+  const std::string shot = scratch_ + "/shot.png";
+  std::string errors;
+  EXPECT_EQ(Run({"--headless", "--frames", "3", "--screenshot", shot, game}, "", &errors), 0)
+      << errors;
+  const std::string png = ChildProcess::ReadAll(shot);
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_EQ(
+      Run({"--headless", "--frames", "3", "--screenshot", scratch_ + "/no/such/shot.png", game}, "",
+          &errors),
+      1);
+  EXPECT_NE(errors.find("could not be written"), std::string::npos) << errors;
+}
+
 class CorvaneOnXvfb : public CorvaneProcess {
  protected:
   void SetUp() override {
@@ -136,6 +178,28 @@ TEST_F(CorvaneOnXvfb, OpensItsWindowRunsItsFramesAndEnds) {
   std::string errors;
   EXPECT_EQ(Run({"--frames", "20", Game(kIdleGame)}, xvfb_.display(), &errors), 0) << errors;
   EXPECT_EQ(errors.find("running headless"), std::string::npos) << errors;
+}
+
+// The window composes exactly what a headless run composes, also with the frame loop on the
+// game thread.
+TEST_F(CorvaneOnXvfb, WindowedRunsComposeTheSameFrameAsHeadlessOnes) {
+  const std::string game = DrawingGame(scratch_ + "/drawing", kSmallProject);
+  const std::string threaded =
+      DrawingGame(scratch_ + "/threaded", std::string(kSmallProject) + "game_thread = 1\n");
+  std::string errors;
+  const std::string headless = scratch_ + "/headless.png", windowed = scratch_ + "/windowed.png",
+                    on_thread = scratch_ + "/thread.png";
+  EXPECT_EQ(Run({"--headless", "--frames", "5", "--screenshot", headless, game}, "", &errors), 0)
+      << errors;
+  EXPECT_EQ(Run({"--frames", "5", "--screenshot", windowed, game}, xvfb_.display(), &errors), 0)
+      << errors;
+  EXPECT_EQ(Run({"--frames", "5", "--screenshot", on_thread, threaded}, xvfb_.display(), &errors),
+            0)
+      << errors;
+  const std::string expected = ChildProcess::ReadAll(headless);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(ChildProcess::ReadAll(windowed), expected);
+  EXPECT_EQ(ChildProcess::ReadAll(on_thread), expected);
 }
 
 TEST_F(CorvaneOnXvfb, GameThreadModeRunsItsFramesBesideTheEventLoopAndEnds) {

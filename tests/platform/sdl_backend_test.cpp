@@ -49,7 +49,9 @@ TEST_F(SdlBackend, MainWindowOpensAtTheGameSizeShowsAndCloses) {
   EXPECT_TRUE(PumpUntil([&] { return backend_->IsMainWindowVisible(); }));
   EXPECT_EQ(backend_->MainWindowClientSize(), (Size{320, 240}));
   std::vector<uint8_t> black(320 * 240 * 4, 0);
-  backend_->PresentFrame(black.data(), 320, 240, 320 * 4);
+  backend_->PresentPixels(black.data(), 320 * 4, {0, 0, 320, 240}, {0, 0});
+  backend_->PresentPixels(black.data(), 320 * 4, {10, 20, 30, 40}, {300, 230});  // cut off
+  backend_->PresentBlack();
   backend_->DestroyMainWindow();
   EXPECT_FALSE(backend_->HasMainWindow());
 }

@@ -1,5 +1,6 @@
 #include "platform/headless/headless_platform.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
@@ -59,8 +60,52 @@ void HeadlessPlatform::SetMainWindowTitle(std::string_view cp932_title) {
   window_.title = std::string(cp932_title);
 }
 
-void HeadlessPlatform::PresentFrame(const uint8_t*, int, int, int) {
-  if (window_.exists) ++window_.frames_presented;
+namespace {
+
+// The screen follows the client size; a new size starts black.
+void FitScreen(Size client, Size* size, std::vector<uint32_t>* screen) {
+  if (*size == client) return;
+  *size = client;
+  screen->assign(static_cast<size_t>(std::max(client.width, 0)) *
+                     static_cast<size_t>(std::max(client.height, 0)),
+                 0xFF000000u);
+}
+
+}  // namespace
+
+void HeadlessPlatform::PresentPixels(const uint8_t* pixels, int stride, Rect source, Point at) {
+  if (!window_.exists) return;
+  std::lock_guard<std::mutex> lock(screen_mutex_);
+  FitScreen(window_.client_size, &screen_size_, &screen_);
+  ++window_.frames_presented;
+  window_.last_presented = {at.x, at.y, source.width, source.height};
+  for (int y = 0; y < source.height; ++y) {
+    const int to_y = at.y + y;
+    if (to_y < 0 || to_y >= screen_size_.height) continue;
+    const uint8_t* row = pixels + static_cast<size_t>(source.y + y) * stride;
+    for (int x = 0; x < source.width; ++x) {
+      const int to_x = at.x + x;
+      if (to_x < 0 || to_x >= screen_size_.width) continue;
+      const uint8_t* p = row + 4 * static_cast<size_t>(source.x + x);
+      screen_[static_cast<size_t>(to_y) * screen_size_.width + to_x] =
+          uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    }
+  }
+}
+
+void HeadlessPlatform::PresentBlack() {
+  if (!window_.exists) return;
+  std::lock_guard<std::mutex> lock(screen_mutex_);
+  FitScreen(window_.client_size, &screen_size_, &screen_);
+  ++window_.frames_presented;
+  window_.last_presented = {0, 0, screen_size_.width, screen_size_.height};
+  std::fill(screen_.begin(), screen_.end(), 0xFF000000u);
+}
+
+std::vector<uint32_t> HeadlessPlatform::ScreenPixels() {
+  std::lock_guard<std::mutex> lock(screen_mutex_);
+  FitScreen(window_.client_size, &screen_size_, &screen_);
+  return screen_;
 }
 
 bool HeadlessPlatform::PollEvent(Event* out) {

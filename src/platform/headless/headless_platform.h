@@ -34,7 +34,8 @@ class HeadlessPlatform : public Platform {
     std::string title;  // code page 932
     Size client_size;
     int activations = 0;
-    int frames_presented = 0;
+    int frames_presented = 0;  // calls that showed pixels or black
+    Rect last_presented;       // the client area the last call painted
   };
 
   struct ProcessStart {
@@ -71,7 +72,8 @@ class HeadlessPlatform : public Platform {
   void SetMainWindowClientSize(Size size) override { window_.client_size = size; }
   Size MainWindowClientSize() override { return window_.client_size; }
   void DestroyMainWindow() override { window_ = WindowState{}; }
-  void PresentFrame(const uint8_t* pixels, int width, int height, int stride) override;
+  void PresentPixels(const uint8_t* pixels, int stride, Rect source, Point at) override;
+  void PresentBlack() override;
 
   bool PollEvent(Event* out) override;
   void WaitForEvent(uint32_t ms) override;
@@ -87,6 +89,9 @@ class HeadlessPlatform : public Platform {
   const std::vector<std::string>& dialogs() const { return dialogs_; }
   void ClearDialogs() { dialogs_.clear(); }
   const WindowState& window() const { return window_; }
+  // What the main window's client area shows: client width x height pixels (0xAARRGGBB), black
+  // until something is presented. Resizing the client area starts it black again.
+  std::vector<uint32_t> ScreenPixels();
   const std::vector<ProcessStart>& process_starts() const { return process_starts_; }
 
  private:
@@ -95,6 +100,9 @@ class HeadlessPlatform : public Platform {
   Point mouse_;
   std::vector<std::string> dialogs_;
   WindowState window_;
+  std::mutex screen_mutex_;  // presentation may come from the game thread
+  Size screen_size_;
+  std::vector<uint32_t> screen_;
   std::vector<ProcessStart> process_starts_;
   std::mutex events_mutex_;
   std::deque<Event> events_;

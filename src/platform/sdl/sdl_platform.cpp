@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -151,7 +152,12 @@ class SdlPlatform : public Platform {
     SDL_DestroyWindow(window_);
     window_ = nullptr;
   }
-  void PresentFrame(const uint8_t* pixels, int width, int height, int stride) override;
+  void PresentPixels(const uint8_t* pixels, int stride, Rect source, Point at) override;
+  void PresentBlack() override {
+    OnMainThread([this] {
+      if (window_) FillBlack();
+    });
+  }
 
   bool PollEvent(Event* out) override;
   void WaitForEvent(uint32_t ms) override { SDL_Delay(ms); }
@@ -204,6 +210,7 @@ class SdlPlatform : public Platform {
     return true;
   }
   bool Translate(const SDL_Event& e, Event* out);
+  void Blit(const uint8_t* first, int stride, int width, int height, Point at);
   void FillBlack() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
@@ -298,18 +305,39 @@ bool SdlPlatform::CreateMainWindow(const WindowParams& params) {
   return true;
 }
 
-void SdlPlatform::PresentFrame(const uint8_t* pixels, int width, int height, int stride) {
-  if (!window_ || !pixels || width <= 0 || height <= 0) return;
+void SdlPlatform::PresentPixels(const uint8_t* pixels, int stride, Rect source, Point at) {
+  if (!pixels || source.width <= 0 || source.height <= 0) return;
+  const uint8_t* first = pixels + static_cast<size_t>(source.y) * stride + 4 * size_t(source.x);
+  if (std::this_thread::get_id() == main_thread_) {
+    Blit(first, stride, source.width, source.height, at);
+    return;
+  }
+  // From the game thread: the rows are copied now, because the engine composes the next frame
+  // into the same buffer, and shown by the main thread's next pump.
+  const size_t row_bytes = 4 * static_cast<size_t>(source.width);
+  auto copy = std::make_shared<std::vector<uint8_t>>(row_bytes * source.height);
+  for (int y = 0; y < source.height; ++y) {
+    std::memcpy(copy->data() + y * row_bytes, first + static_cast<size_t>(y) * stride, row_bytes);
+  }
+  OnMainThread([this, copy, source, at, row_bytes] {
+    Blit(copy->data(), static_cast<int>(row_bytes), source.width, source.height, at);
+  });
+}
+
+void SdlPlatform::Blit(const uint8_t* first, int stride, int width, int height, Point at) {
+  if (!window_) return;
   LeakCheckPause pause;
   SDL_Surface* target = SDL_GetWindowSurface(window_);
   if (!target) return;
   SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<uint8_t*>(pixels), width, height, 32, stride, SDL_PIXELFORMAT_ARGB8888);
+      const_cast<uint8_t*>(first), width, height, 32, stride, SDL_PIXELFORMAT_ARGB8888);
   if (!source) return;
   SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-  SDL_BlitSurface(source, nullptr, target, nullptr);
+  SDL_Rect to = {at.x, at.y, width, height};
+  SDL_BlitSurface(source, nullptr, target, &to);
   SDL_FreeSurface(source);
-  SDL_UpdateWindowSurface(window_);
+  // The blit clipped `to` to the surface; only that part changed.
+  if (to.w > 0 && to.h > 0) SDL_UpdateWindowSurfaceRects(window_, &to, 1);
 }
 
 bool SdlPlatform::Translate(const SDL_Event& e, Event* out) {

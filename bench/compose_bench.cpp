@@ -1,0 +1,328 @@
+// Speed of frame composition, beside two baselines measured in the same run:
+//  - the memory floor: copy the background into the frame, then for each layer one pass that
+//    reads the layer and reads and writes the frame (a saturating byte add), which is the least
+//    memory traffic any compositor of these layers has;
+//  - pixman's OVER of the same layers (premultiplied, as pixman wants them), one thread.
+// The goal: 8 full-frame straight-alpha layers over a 1280 x 720 background within 1.35
+// times the floor and at least 2.4 times faster than pixman; every other mode within 2 times the
+// cost of normal; bilinear scaling 1280 x 720 -> 1920 x 1080 no slower than pixman's bilinear.
+// Ratios are measured back to back inside one benchmark ("x_floor", "pixman_x", "x_normal"),
+// because absolute times on a shared machine are noisy.
+#include <benchmark/benchmark.h>
+#include <emmintrin.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "layer/blend_kernels.h"
+#include "layer/compose.h"
+#include "layer/dirty_rect.h"
+#include "layer/layer_pixels.h"
+#include "layer/layer_tree.h"
+#include "platform/headless/headless_platform.h"
+#include "present/scalers.h"
+#include "runtime/render_workers.h"
+
+#ifdef CORVANE_HAVE_PIXMAN
+#include <pixman.h>
+#endif
+
+namespace {
+
+using namespace corvane;
+
+constexpr int32_t kWidth = 1280;
+constexpr int32_t kHeight = 720;
+constexpr int kLayers = 8;
+constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 4;
+
+// A straight-alpha picture: colour gradients, and alpha that is opaque in places, clear in
+// others and partial in between, as in drawn characters and effects.
+std::vector<uint8_t> AlphaPicture(int seed) {
+  std::vector<uint8_t> p(kFrameBytes + kWidth * 4 + 4);
+  uint32_t noise = 1 + seed;
+  for (int32_t y = 0; y < kHeight; ++y) {
+    for (int32_t x = 0; x < kWidth; ++x) {
+      noise = noise * 1103515245 + 12345;
+      uint8_t* px = &p[(size_t(y) * kWidth + x) * 4];
+      px[0] = uint8_t(x / 5 + seed * 30);
+      px[1] = uint8_t(y / 3 + seed * 17);
+      px[2] = uint8_t((x + y) / 8);
+      const int band = ((x + seed * 97) / 160 + y / 120) % 3;
+      px[3] = band == 0 ? 255 : band == 1 ? 0 : uint8_t((noise >> 16) & 255);
+    }
+  }
+  return p;
+}
+
+std::vector<uint8_t> Background() {
+  std::vector<uint8_t> p = AlphaPicture(9);
+  for (size_t i = 3; i < kFrameBytes; i += 4) p[i] = 255;
+  return p;
+}
+
+double Seconds(const std::function<void()>& work, int rounds) {
+  work();  // warm the caches and the pages
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < rounds; ++i) work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
+
+// --- The engine's composition through the layer tree -----------------------------------------
+
+struct Scene {
+  platform::HeadlessPlatform quiet{platform::HeadlessPlatform::Settings{.quiet = true}};
+  runtime::RenderWorkers workers;
+  std::vector<uint8_t> background = Background();
+  std::vector<std::vector<uint8_t>> layers;
+  std::vector<uint8_t> floor_frame = std::vector<uint8_t>(kFrameBytes);
+
+  Scene() {
+    platform::Install(&quiet);
+    workers.Start(runtime::RenderWorkerCount(2, false));
+    layer::CreateLayerTree(kWidth, kHeight);
+    AddLayer("bg", 1, background, false);
+    for (int i = 0; i < kLayers; ++i) {
+      layers.push_back(AlphaPicture(i));
+      AddLayer("l" + std::to_string(i), 2 + i, layers.back(), true);
+    }
+  }
+
+  void AddLayer(const std::string& name, int64_t order, const std::vector<uint8_t>& pixels,
+                bool alpha) {
+    ObjectNode* node = layer::CreateLayerNode({"W0/" + name, false}, order);
+    layer::Layer& l = *layer::LayerOf(node);
+    layer::AllocateLayerPixels(l, kWidth, kHeight, name);
+    std::memcpy(l.basePixels.data(), pixels.data(), kFrameBytes);
+    l.hasAlpha = alpha ? 1 : 0;
+  }
+
+  void Compose(runtime::RenderWorkers* pool) {
+    ObjectNode* target = layer::DisplayTarget(0);
+    layer::MarkLayerDirty(target);
+    layer::ComposeTarget(target, 1, pool);
+    layer::ResetFrameUpdates();
+  }
+
+  void Floor() {
+    uint8_t* frame = floor_frame.data();
+    std::memcpy(frame, background.data(), kFrameBytes);
+    for (const std::vector<uint8_t>& l : layers) {
+      const uint8_t* src = l.data();
+      for (size_t i = 0; i < kFrameBytes; i += 64) {
+        for (size_t j = i; j < i + 64; j += 16) {
+          const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + j));
+          const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + j), _mm_adds_epu8(a, b));
+        }
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+};
+
+Scene& TheScene() {
+  static Scene scene;
+  return scene;
+}
+
+#ifdef CORVANE_HAVE_PIXMAN
+struct PixmanScene {
+  std::vector<uint32_t> background, frame = std::vector<uint32_t>(size_t(kWidth) * kHeight);
+  std::vector<std::vector<uint32_t>> layers;
+  pixman_image_t* bg = nullptr;
+  pixman_image_t* target = nullptr;
+  std::vector<pixman_image_t*> sources;
+
+  PixmanScene() {
+    const Scene& s = TheScene();
+    background.assign(reinterpret_cast<const uint32_t*>(s.background.data()),
+                      reinterpret_cast<const uint32_t*>(s.background.data()) + frame.size());
+    for (const std::vector<uint8_t>& l : s.layers) {
+      std::vector<uint32_t> premultiplied(frame.size());
+      for (size_t i = 0; i < frame.size(); ++i) {
+        const uint8_t* p = &l[4 * i];
+        const uint32_t a = p[3];
+        auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
+        premultiplied[i] = a << 24 | mul(p[2]) << 16 | mul(p[1]) << 8 | mul(p[0]);
+      }
+      layers.push_back(std::move(premultiplied));
+    }
+    bg = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, background.data(), kWidth * 4);
+    target = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, frame.data(), kWidth * 4);
+    for (std::vector<uint32_t>& l : layers) {
+      sources.push_back(
+          pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, l.data(), kWidth * 4));
+    }
+  }
+
+  void Compose() {
+    pixman_image_composite32(PIXMAN_OP_SRC, bg, nullptr, target, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+    for (pixman_image_t* source : sources) {
+      pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, target, 0, 0, 0, 0, 0, 0, kWidth,
+                               kHeight);
+    }
+    benchmark::ClobberMemory();
+  }
+};
+
+PixmanScene& ThePixmanScene() {
+  static PixmanScene scene;
+  return scene;
+}
+#endif
+
+void BM_ComposeEightAlphaLayers(benchmark::State& state, bool with_workers) {
+  Scene& s = TheScene();
+  runtime::RenderWorkers* pool = with_workers ? &s.workers : nullptr;
+  for (auto _ : state) s.Compose(pool);
+  state.SetBytesProcessed(int64_t(state.iterations()) * kFrameBytes * (kLayers + 1));
+  state.SetLabel(std::string(layer::BlendIsaName(layer::ActiveBlendIsa())) + ", " +
+                 (with_workers ? std::to_string(s.workers.count()) + " workers" : "one thread"));
+  const double compose = Seconds([&] { s.Compose(pool); }, 10);
+  const double floor = Seconds([&] { s.Floor(); }, 10);
+  state.counters["x_floor"] = compose / floor;
+#ifdef CORVANE_HAVE_PIXMAN
+  const double pixman = Seconds([&] { ThePixmanScene().Compose(); }, 10);
+  state.counters["pixman_x"] = pixman / compose;
+#endif
+}
+BENCHMARK_CAPTURE(BM_ComposeEightAlphaLayers, one_thread, false)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ComposeEightAlphaLayers, workers, true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_MemoryFloor(benchmark::State& state) {
+  Scene& s = TheScene();
+  for (auto _ : state) s.Floor();
+  state.SetBytesProcessed(int64_t(state.iterations()) * kFrameBytes * (kLayers + 1));
+}
+BENCHMARK(BM_MemoryFloor)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+#ifdef CORVANE_HAVE_PIXMAN
+void BM_PixmanOver(benchmark::State& state) {
+  PixmanScene& s = ThePixmanScene();
+  for (auto _ : state) s.Compose();
+  state.SetBytesProcessed(int64_t(state.iterations()) * kFrameBytes * (kLayers + 1));
+}
+BENCHMARK(BM_PixmanOver)->UseRealTime()->Unit(benchmark::kMillisecond);
+#endif
+
+// --- Each mode's kernels over one full-frame layer, one thread ---------------------------------
+
+void BlendFrame(layer::BlendForm form, int mode, int32_t opacity, std::vector<uint8_t>& frame) {
+  Scene& s = TheScene();
+  const layer::RowKernel kernel = layer::SelectKernel(layer::ActiveKernels(), form, mode, opacity);
+  int32_t map[256];
+  layer::BuildRuleWeightMap(128, 64, opacity, map);
+  const layer::BlendParams params{opacity, map};
+  const uint8_t* src = s.layers[0].data();
+  const uint8_t* rule = s.layers[1].data();
+  for (int32_t y = 0; y < kHeight; ++y) {
+    const size_t row = size_t(y) * kWidth * 4;
+    kernel(frame.data() + row, src + row, rule + row, params, kWidth);
+  }
+  benchmark::ClobberMemory();
+}
+
+void BM_Mode(benchmark::State& state) {
+  const int mode = int(state.range(0));
+  const auto form = layer::BlendForm(state.range(1));
+  std::vector<uint8_t> frame = TheScene().background;
+  for (auto _ : state) BlendFrame(form, mode, 256, frame);
+  state.SetBytesProcessed(int64_t(state.iterations()) * kFrameBytes);
+  const double normal = Seconds([&] { BlendFrame(form, 0, 256, frame); }, 20);
+  const double self = Seconds([&] { BlendFrame(form, mode, 256, frame); }, 20);
+  state.counters["x_normal"] = self / normal;
+}
+BENCHMARK(BM_Mode)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 18, 1), {int(layer::BlendForm::kAlpha)}})
+    ->ArgNames({"mode", "form"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Mode)
+    ->ArgsProduct({{0, 3, 15, 16},
+                   {int(layer::BlendForm::kOpaque), int(layer::BlendForm::kRule),
+                    int(layer::BlendForm::kRuleAlpha)}})
+    ->ArgNames({"mode", "form"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Normal alpha blending in every instruction set this processor has.
+void BM_AlphaNormalByInstructionSet(benchmark::State& state) {
+  const auto isa = layer::BlendIsa(state.range(0));
+  const layer::KernelSet* set = layer::KernelsFor(isa);
+  if (!set) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
+  state.SetLabel(layer::BlendIsaName(isa));
+  std::vector<uint8_t> frame = TheScene().background;
+  const uint8_t* src = TheScene().layers[0].data();
+  const layer::RowKernel kernel = layer::SelectKernel(*set, layer::BlendForm::kAlpha, 0, 256);
+  for (auto _ : state) {
+    for (int32_t y = 0; y < kHeight; ++y) {
+      const size_t row = size_t(y) * kWidth * 4;
+      kernel(frame.data() + row, src + row, nullptr, {}, kWidth);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kFrameBytes);
+}
+BENCHMARK(BM_AlphaNormalByInstructionSet)
+    ->DenseRange(0, 3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// --- Bilinear scaling 1280 x 720 -> 1920 x 1080 -------------------------------------------------
+
+void BM_ScaleBilinear(benchmark::State& state, bool with_workers) {
+  Scene& s = TheScene();
+  image::PixelBuffer from, to;
+  from.Resize(kWidth, kHeight);
+  std::memcpy(from.data(), s.background.data(), kFrameBytes);
+  to.Resize(1920, 1080);
+  runtime::RenderWorkers* pool = with_workers ? &s.workers : nullptr;
+  auto scale = [&] {
+    present::ScaleBilinear(from, to, false, pool);
+    benchmark::ClobberMemory();
+  };
+  for (auto _ : state) scale();
+  state.SetItemsProcessed(int64_t(state.iterations()) * 1920 * 1080);
+#ifdef CORVANE_HAVE_PIXMAN
+  std::vector<uint32_t> out(1920 * 1080);
+  pixman_image_t* source = pixman_image_create_bits(
+      PIXMAN_x8r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(from.data()), kWidth * 4);
+  pixman_image_t* target =
+      pixman_image_create_bits(PIXMAN_x8r8g8b8, 1920, 1080, out.data(), 1920 * 4);
+  pixman_transform_t transform;
+  pixman_transform_init_scale(&transform, pixman_double_to_fixed(double(kWidth) / 1920),
+                              pixman_double_to_fixed(double(kHeight) / 1080));
+  pixman_image_set_transform(source, &transform);
+  pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  const double pixman = Seconds(
+      [&] {
+        pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, 0, 0, 0, 0, 0, 1920,
+                                 1080);
+        benchmark::ClobberMemory();
+      },
+      10);
+  state.counters["pixman_x"] = pixman / Seconds(scale, 10);
+  pixman_image_unref(source);
+  pixman_image_unref(target);
+#endif
+  state.SetLabel(with_workers ? std::to_string(s.workers.count()) + " workers" : "one thread");
+}
+BENCHMARK_CAPTURE(BM_ScaleBilinear, one_thread, false)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScaleBilinear, workers, true)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

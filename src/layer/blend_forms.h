@@ -1,0 +1,148 @@
+// The four kernel forms, written once over a lane type B (blend_lanes_*.h) and a mode
+// (blend_modes.h); MakeKernelSet<B>() instantiates every mode in every form.
+//
+// A step loads B::kPixels pixels of source and destination, widens them to 16-bit lanes (Lo
+// holds some pixels, Hi the others), computes F for every channel and mixes F into the
+// destination. Mixing uses d + ((F - d) x w >> 8) = (d x (256 - w) + F x w) >> 8, which is the
+// same value (256d is a multiple of 256, so the floor shift distributes) but never leaves 0..65280
+// and so fits unsigned 16-bit lanes. The last pixels of a row go through the same step on a
+// zero-padded copy.
+//
+// Internal linkage throughout (see blend_modes.h).
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include "layer/blend_kernels.h"
+#include "layer/blend_modes.h"
+
+namespace corvane::layer::blend {
+namespace {
+
+template <class B>
+using V = typename B::V;
+
+template <class B>
+V<B> Mix(V<B> d, V<B> f, V<B> w) {
+  return (d * (V<B>(256) - w) + f * w) >> 8;
+}
+
+// The rule weight of each pixel (0 for a weight of 1 or less, which leaves the pixel alone), as
+// one 32-bit value per pixel.
+template <class B>
+typename B::Bytes RuleWeights(const uint8_t* rule, const int32_t* map) {
+  alignas(64) uint32_t weights[B::kPixels];
+  for (int i = 0; i < B::kPixels; ++i) {
+    const int32_t w = map[rule[4 * i]];
+    weights[i] = w <= 1 ? 0u : static_cast<uint32_t>(w);
+  }
+  return B::Load(reinterpret_cast<const uint8_t*>(weights));
+}
+
+// Each form: Step(dst, src, rule, params) for B::kPixels pixels.
+template <class B, class M, bool kFull>
+struct OpaqueForm {
+  static void Step(uint8_t* dst, const uint8_t* src, const uint8_t*, const BlendParams& p) {
+    const typename B::Bytes s = B::Load(src), d = B::Load(dst);
+    const V<B> dl = B::Lo(d), dh = B::Hi(d);
+    V<B> lo = M::F(B::Lo(s), dl), hi = M::F(B::Hi(s), dh);
+    if constexpr (!kFull) {
+      const V<B> w(p.opacity);
+      lo = Mix<B>(dl, lo, w);
+      hi = Mix<B>(dh, hi, w);
+    }
+    B::Store(dst, B::Pack(lo, hi));
+  }
+};
+
+template <class B, class M, bool kFull>
+struct AlphaForm {
+  static void Step(uint8_t* dst, const uint8_t* src, const uint8_t*, const BlendParams& p) {
+    const typename B::Bytes s = B::Load(src), d = B::Load(dst);
+    const V<B> sl = B::Lo(s), sh = B::Hi(s), dl = B::Lo(d), dh = B::Hi(d);
+    V<B> wl = B::AlphaOf(sl) + 1, wh = B::AlphaOf(sh) + 1;
+    if constexpr (!kFull) {
+      const V<B> opacity(p.opacity);
+      wl = (wl * opacity) >> 8;
+      wh = (wh * opacity) >> 8;
+    }
+    const V<B> lo = Mix<B>(dl, M::F(sl, dl), wl), hi = Mix<B>(dh, M::F(sh, dh), wh);
+    B::Store(dst, B::KeepAlpha(B::Pack(lo, hi), d));
+  }
+};
+
+template <class B, class M>
+struct RuleForm {
+  static void Step(uint8_t* dst, const uint8_t* src, const uint8_t* rule, const BlendParams& p) {
+    const typename B::Bytes s = B::Load(src), d = B::Load(dst);
+    const typename B::Bytes w = RuleWeights<B>(rule, p.map);
+    const V<B> dl = B::Lo(d), dh = B::Hi(d);
+    const V<B> lo = Mix<B>(dl, M::F(B::Lo(s), dl), B::PerPixelLo(w));
+    const V<B> hi = Mix<B>(dh, M::F(B::Hi(s), dh), B::PerPixelHi(w));
+    B::Store(dst, B::KeepAlpha(B::Pack(lo, hi), d));
+  }
+};
+
+// Mode 0 weighs by sa, the other modes by sa + 1.
+template <class B, class M>
+struct RuleAlphaForm {
+  static void Step(uint8_t* dst, const uint8_t* src, const uint8_t* rule, const BlendParams& p) {
+    constexpr int kAlphaBias = std::is_same_v<M, Normal> ? 0 : 1;
+    const typename B::Bytes s = B::Load(src), d = B::Load(dst);
+    const typename B::Bytes w = RuleWeights<B>(rule, p.map);
+    const V<B> sl = B::Lo(s), sh = B::Hi(s), dl = B::Lo(d), dh = B::Hi(d);
+    const V<B> lo = B::BlendWide(dl, M::F(sl, dl), B::PerPixelLo(w), B::AlphaOf(sl) + kAlphaBias);
+    const V<B> hi = B::BlendWide(dh, M::F(sh, dh), B::PerPixelHi(w), B::AlphaOf(sh) + kAlphaBias);
+    B::Store(dst, B::KeepAlpha(B::Pack(lo, hi), d));
+  }
+};
+
+// A whole row: full steps, then the rest on padded copies.
+template <class B, class Form>
+void Row(uint8_t* dst, const uint8_t* src, const uint8_t* rule, const BlendParams& p,
+         int32_t pixels) {
+  constexpr int kStep = B::kPixels;
+  int32_t i = 0;
+  for (; i + kStep <= pixels; i += kStep) {
+    Form::Step(dst + 4 * i, src + 4 * i, rule ? rule + 4 * i : nullptr, p);
+  }
+  const int32_t rest = pixels - i;
+  if (rest <= 0) return;
+  alignas(64) uint8_t d[4 * kStep] = {}, s[4 * kStep] = {}, r[4 * kStep] = {};
+  const size_t bytes = 4 * static_cast<size_t>(rest);
+  std::memcpy(d, dst + 4 * i, bytes);
+  std::memcpy(s, src + 4 * i, bytes);
+  if (rule) std::memcpy(r, rule + 4 * i, bytes);
+  Form::Step(d, s, r, p);
+  std::memcpy(dst + 4 * i, d, bytes);
+}
+
+// Mode 0 at full opacity without alpha is a copy, alpha bytes included.
+inline void CopyRow(uint8_t* dst, const uint8_t* src, const uint8_t*, const BlendParams&,
+                    int32_t pixels) {
+  std::memcpy(dst, src, 4 * static_cast<size_t>(pixels));
+}
+
+template <class B, size_t... I>
+KernelSet MakeKernelSet(std::index_sequence<I...>) {
+  KernelSet k{};
+  ((k.opaque[2 * I] = &Row<B, OpaqueForm<B, Mode<I>, false>>,
+    k.opaque[2 * I + 1] = &Row<B, OpaqueForm<B, Mode<I>, true>>,
+    k.alpha[2 * I] = &Row<B, AlphaForm<B, Mode<I>, false>>,
+    k.alpha[2 * I + 1] = &Row<B, AlphaForm<B, Mode<I>, true>>,
+    k.rule[2 * I] = k.rule[2 * I + 1] = &Row<B, RuleForm<B, Mode<I>>>,
+    k.rule_alpha[I] = &Row<B, RuleAlphaForm<B, Mode<I>>>),
+   ...);
+  k.opaque[1] = &CopyRow;
+  return k;
+}
+
+template <class B>
+KernelSet MakeKernelSet() {
+  return MakeKernelSet<B>(std::make_index_sequence<kBlendModeCount>{});
+}
+
+}  // namespace
+}  // namespace corvane::layer::blend

@@ -1,0 +1,17 @@
+// Every blend mode in every form for Avx2. This file is compiled with the instruction set's own
+// flags (see CMakeLists.txt) and is only called after the processor was found to have it.
+#include "layer/blend_isa_sets.h"
+
+#if CORVANE_BLEND_X86
+#include "layer/blend_forms.h"
+#include "layer/blend_lanes_avx2.h"
+
+namespace corvane::layer {
+
+const KernelSet& Avx2Kernels() {
+  static const KernelSet set = blend::MakeKernelSet<blend::Avx2>();
+  return set;
+}
+
+}  // namespace corvane::layer
+#endif

@@ -1,0 +1,100 @@
+// The blend lane type for AVX2: a register of sixteen 16-bit lanes, four pixels. Unpacking and
+// packing work within each 128-bit half, so every widening here pairs with an in-lane narrowing.
+// Internal linkage throughout (see blend_modes.h).
+#pragma once
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "layer/blend_soft_light.h"
+
+namespace corvane::layer::blend {
+namespace {
+
+struct Avx2 {
+  static constexpr int kPixels = 8;
+  using Bytes = __m256i;
+
+  struct V {
+    __m256i v;
+    V() = default;
+    V(__m256i x) : v(x) {}
+    V(int c) : v(_mm256_set1_epi16(static_cast<int16_t>(c))) {}
+    friend V operator+(V a, V b) { return _mm256_add_epi16(a.v, b.v); }
+    friend V operator-(V a, V b) { return _mm256_sub_epi16(a.v, b.v); }
+    friend V operator*(V a, V b) { return _mm256_mullo_epi16(a.v, b.v); }
+    friend V operator>>(V a, int n) { return _mm256_srli_epi16(a.v, n); }
+    friend V operator<<(V a, int n) { return _mm256_slli_epi16(a.v, n); }
+    friend V operator<(V a, V b) { return _mm256_cmpgt_epi16(b.v, a.v); }
+    friend V operator==(V a, V b) { return _mm256_cmpeq_epi16(a.v, b.v); }
+    friend V Min(V a, V b) { return _mm256_min_epi16(a.v, b.v); }
+    friend V Max(V a, V b) { return _mm256_max_epi16(a.v, b.v); }
+    friend V Select(V mask, V a, V b) { return _mm256_blendv_epi8(b.v, a.v, mask.v); }
+    // Exact float division, as in the SSE2 lanes.
+    friend V DivMin255(V a, V b) {
+      const __m256i zero = _mm256_setzero_si256();
+      auto quotient = [&](__m256i x, __m256i y) {
+        return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(x), _mm256_cvtepi32_ps(y)));
+      };
+      const __m256i lo =
+          quotient(_mm256_unpacklo_epi16(a.v, zero), _mm256_unpacklo_epi16(b.v, zero));
+      const __m256i hi =
+          quotient(_mm256_unpackhi_epi16(a.v, zero), _mm256_unpackhi_epi16(b.v, zero));
+      return _mm256_min_epi16(_mm256_packs_epi32(lo, hi), _mm256_set1_epi16(255));
+    }
+    friend V MulHi(V a, V b) { return _mm256_mulhi_epi16(a.v, b.v); }
+    // Gathers 32 bits at each entry (the table has spare entries past the last) and keeps the
+    // entry's 16.
+    friend V SoftLightWeight(V index) {
+      const __m256i zero = _mm256_setzero_si256();
+      const int* table = reinterpret_cast<const int*>(SoftLightWeights());
+      const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+      const __m256i lo = _mm256_and_si256(
+          _mm256_i32gather_epi32(table, _mm256_unpacklo_epi16(index.v, zero), 2), low16);
+      const __m256i hi = _mm256_and_si256(
+          _mm256_i32gather_epi32(table, _mm256_unpackhi_epi16(index.v, zero), 2), low16);
+      return _mm256_packus_epi32(lo, hi);
+    }
+  };
+  using Mask = V;
+
+  static Bytes Load(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
+  static void Store(uint8_t* p, Bytes b) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), b); }
+  static V Lo(Bytes b) { return _mm256_unpacklo_epi8(b, _mm256_setzero_si256()); }
+  static V Hi(Bytes b) { return _mm256_unpackhi_epi8(b, _mm256_setzero_si256()); }
+  static Bytes Pack(V lo, V hi) { return _mm256_packus_epi16(lo.v, hi.v); }
+  static V AlphaOf(V x) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x.v, 0xFF), 0xFF); }
+  static V PerPixelLo(Bytes b) {
+    const __m256i twice = _mm256_unpacklo_epi32(b, b);
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(twice, 0), 0);
+  }
+  static V PerPixelHi(Bytes b) {
+    const __m256i twice = _mm256_unpackhi_epi32(b, b);
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(twice, 0), 0);
+  }
+  static Bytes KeepAlpha(Bytes out, Bytes d) {
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    return _mm256_blendv_epi8(out, d, alpha);
+  }
+  // d + ((f - d) x w x a >> 16) per lane, with w, a <= 256, in 32-bit integers.
+  static V BlendWide(V d, V f, V w, V a) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i diff = _mm256_sub_epi16(f.v, d.v);
+    auto half = [](__m256i x, __m256i y, __m256i z, __m256i base) {
+      const __m256i product = _mm256_mullo_epi32(_mm256_mullo_epi32(x, y), z);
+      return _mm256_add_epi32(_mm256_srai_epi32(product, 16), base);
+    };
+    const __m256i lo = half(_mm256_srai_epi32(_mm256_unpacklo_epi16(diff, diff), 16),
+                            _mm256_unpacklo_epi16(w.v, zero), _mm256_unpacklo_epi16(a.v, zero),
+                            _mm256_unpacklo_epi16(d.v, zero));
+    const __m256i hi = half(_mm256_srai_epi32(_mm256_unpackhi_epi16(diff, diff), 16),
+                            _mm256_unpackhi_epi16(w.v, zero), _mm256_unpackhi_epi16(a.v, zero),
+                            _mm256_unpackhi_epi16(d.v, zero));
+    return _mm256_packs_epi32(lo, hi);
+  }
+};
+
+}  // namespace
+}  // namespace corvane::layer::blend

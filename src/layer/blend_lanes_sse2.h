@@ -1,0 +1,103 @@
+// The blend lane type for SSE2: a register of eight 16-bit lanes, two pixels of four channels.
+// Internal linkage throughout (see blend_modes.h).
+#pragma once
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "layer/blend_soft_light.h"
+
+namespace corvane::layer::blend {
+namespace {
+
+struct Sse2 {
+  static constexpr int kPixels = 4;  // pixels per load
+  using Bytes = __m128i;
+
+  struct V {
+    __m128i v;
+    V() = default;
+    V(__m128i x) : v(x) {}
+    V(int c) : v(_mm_set1_epi16(static_cast<int16_t>(c))) {}
+    friend V operator+(V a, V b) { return _mm_add_epi16(a.v, b.v); }
+    friend V operator-(V a, V b) { return _mm_sub_epi16(a.v, b.v); }
+    friend V operator*(V a, V b) { return _mm_mullo_epi16(a.v, b.v); }
+    friend V operator>>(V a, int n) { return _mm_srli_epi16(a.v, n); }
+    friend V operator<<(V a, int n) { return _mm_slli_epi16(a.v, n); }
+    friend V operator<(V a, V b) { return _mm_cmplt_epi16(a.v, b.v); }
+    friend V operator==(V a, V b) { return _mm_cmpeq_epi16(a.v, b.v); }
+    friend V Min(V a, V b) { return _mm_min_epi16(a.v, b.v); }
+    friend V Max(V a, V b) { return _mm_max_epi16(a.v, b.v); }
+    friend V Select(V mask, V a, V b) {
+      return _mm_or_si128(_mm_and_si128(mask.v, a.v), _mm_andnot_si128(mask.v, b.v));
+    }
+    // Four lanes at a time through float division, which is exact here: numerator and
+    // denominator are below 2^24, so the rounded quotient never reaches the next integer.
+    friend V DivMin255(V a, V b) {
+      const __m128i zero = _mm_setzero_si128();
+      auto quotient = [&](__m128i x, __m128i y) {
+        return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(x), _mm_cvtepi32_ps(y)));
+      };
+      const __m128i lo = quotient(_mm_unpacklo_epi16(a.v, zero), _mm_unpacklo_epi16(b.v, zero));
+      const __m128i hi = quotient(_mm_unpackhi_epi16(a.v, zero), _mm_unpackhi_epi16(b.v, zero));
+      return _mm_min_epi16(_mm_packs_epi32(lo, hi), _mm_set1_epi16(255));
+    }
+    friend V MulHi(V a, V b) { return _mm_mulhi_epi16(a.v, b.v); }
+    // Eight table reads; SSE2 has no gather.
+    friend V SoftLightWeight(V index) {
+      alignas(16) uint16_t lanes[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(lanes), index.v);
+      const int16_t* weights = SoftLightWeights();
+      for (uint16_t& lane : lanes) lane = static_cast<uint16_t>(weights[lane]);
+      return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+    }
+  };
+  using Mask = V;
+
+  static Bytes Load(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
+  static void Store(uint8_t* p, Bytes b) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), b); }
+  // Pixels 0 and 1 (Lo) and 2 and 3 (Hi) as 16-bit lanes.
+  static V Lo(Bytes b) { return _mm_unpacklo_epi8(b, _mm_setzero_si128()); }
+  static V Hi(Bytes b) { return _mm_unpackhi_epi8(b, _mm_setzero_si128()); }
+  static Bytes Pack(V lo, V hi) { return _mm_packus_epi16(lo.v, hi.v); }
+  // Each pixel's alpha in all four of its lanes.
+  static V AlphaOf(V x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x.v, 0xFF), 0xFF); }
+  // From one 32-bit value per pixel (below 65536): each pixel's value in its four lanes, in the
+  // order of Lo and Hi.
+  static V PerPixelLo(Bytes b) {
+    const __m128i twice = _mm_unpacklo_epi32(b, b);
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(twice, 0), 0);
+  }
+  static V PerPixelHi(Bytes b) {
+    const __m128i twice = _mm_unpackhi_epi32(b, b);
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(twice, 0), 0);
+  }
+  // The colour bytes of `out` with the alpha bytes of `d`.
+  static Bytes KeepAlpha(Bytes out, Bytes d) {
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    return _mm_or_si128(_mm_andnot_si128(alpha, out), _mm_and_si128(alpha, d));
+  }
+  // d + ((f - d) x w x a >> 16) per lane, with w, a <= 256. The product stays below 2^24, so
+  // float arithmetic is exact and the conversion back gives the integer product.
+  static V BlendWide(V d, V f, V w, V a) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i diff = _mm_sub_epi16(f.v, d.v);
+    auto half = [&](__m128i x, __m128i y, __m128i z, __m128i base) {
+      const __m128 product =
+          _mm_mul_ps(_mm_mul_ps(_mm_cvtepi32_ps(x), _mm_cvtepi32_ps(y)), _mm_cvtepi32_ps(z));
+      return _mm_add_epi32(_mm_srai_epi32(_mm_cvttps_epi32(product), 16), base);
+    };
+    const __m128i lo =
+        half(_mm_srai_epi32(_mm_unpacklo_epi16(diff, diff), 16), _mm_unpacklo_epi16(w.v, zero),
+             _mm_unpacklo_epi16(a.v, zero), _mm_unpacklo_epi16(d.v, zero));
+    const __m128i hi =
+        half(_mm_srai_epi32(_mm_unpackhi_epi16(diff, diff), 16), _mm_unpackhi_epi16(w.v, zero),
+             _mm_unpackhi_epi16(a.v, zero), _mm_unpackhi_epi16(d.v, zero));
+    return _mm_packs_epi32(lo, hi);
+  }
+};
+
+}  // namespace
+}  // namespace corvane::layer::blend

@@ -1,0 +1,212 @@
+// The 19 blend modes: one per-channel function each, F(s, d) of a source value s and a
+// destination value d (0..255). This is the only place the modes are written down. Each
+// function is a template over its lane type, so the same line serves the plain reference
+// kernel (V = int) and every vector instruction set (V = a register of 16-bit lanes, see
+// blend_lanes_*.h), and blend_forms.h turns every mode into every kernel form.
+//
+// A lane type offers +, -, * (the low 16 bits suffice: no product used here exceeds 65535),
+// logical shifts of non-negative values, <, == (on values that fit 15 bits) and the helpers
+// Min, Max, Select(mask, a, b), DivMin255(a, b) = min(255, a / b) for a <= 65535 and b >= 1,
+// MulHi(a, b) = (a x b) >> 16 of signed 16-bit values, and SoftLightWeight(i), entry i of the
+// soft-light weight table (blend_soft_light.h).
+//
+// Everything here has internal linkage on purpose: each instruction set's translation unit is
+// compiled with its own flags and must get its own copies, never another unit's.
+#pragma once
+#include <cstdint>
+#include <tuple>
+
+#include "layer/blend_soft_light.h"
+
+namespace corvane::layer::blend {
+namespace {
+
+// --- The lane type of the reference kernels ---------------------------------------------------
+
+inline int Min(int a, int b) {
+  return a < b ? a : b;
+}
+inline int Max(int a, int b) {
+  return a > b ? a : b;
+}
+inline int Select(bool mask, int a, int b) {
+  return mask ? a : b;
+}
+inline int DivMin255(int a, int b) {
+  return Min(a / b, 255);
+}
+inline int MulHi(int a, int b) {
+  return (a * b) >> 16;
+}
+inline int SoftLightWeight(int index) {
+  return SoftLightWeights()[index];
+}
+
+// x / 255 for 0 <= x <= 65279, without a division.
+template <class V>
+V Div255(V x) {
+  return (x + 1 + (x >> 8)) >> 8;
+}
+
+// --- The modes, by number -----------------------------------------------------------------
+
+struct Normal {
+  template <class V>
+  static V F(V s, V) {
+    return s;
+  }
+};
+
+struct Add {
+  template <class V>
+  static V F(V s, V d) {
+    return Min(s + d, V(255));
+  }
+};
+
+// Source minus destination.
+struct Subtract {
+  template <class V>
+  static V F(V s, V d) {
+    return Max(s - d, V(0));
+  }
+};
+
+struct Multiply {
+  template <class V>
+  static V F(V s, V d) {
+    return Div255(s * d);
+  }
+};
+
+// d = 0 gives 0 for s = 0 and 255 otherwise.
+struct Divide {
+  template <class V>
+  static V F(V s, V d) {
+    return Select(d == V(0), Select(s == V(0), V(0), V(255)), DivMin255(s * 255, Max(d, V(1))));
+  }
+};
+
+struct Screen {
+  template <class V>
+  static V F(V s, V d) {
+    return s + d - Div255(s * d);
+  }
+};
+
+struct Lighten {
+  template <class V>
+  static V F(V s, V d) {
+    return Max(s, d);
+  }
+};
+
+struct Darken {
+  template <class V>
+  static V F(V s, V d) {
+    return Min(s, d);
+  }
+};
+
+struct Difference {
+  template <class V>
+  static V F(V s, V d) {
+    return Max(s - d, d - s);
+  }
+};
+
+struct Exclusion {
+  template <class V>
+  static V F(V s, V d) {
+    return s + d - (Div255(s * d) << 1);
+  }
+};
+
+// d < 128: 2sd / 255; d = 128: s; d > 128: s(512 - 2d) / 255 + 2d - 257.
+struct Overlay {
+  template <class V>
+  static V F(V s, V d) {
+    const V high = Div255(s * (V(512) - (d << 1))) + (d << 1) - 257;
+    return Select(d < V(128), Div255((s * d) << 1), Select(d == V(128), s, high));
+  }
+};
+
+struct ColourDodge {
+  template <class V>
+  static V F(V s, V d) {
+    return DivMin255(d << 8, V(256) - s);
+  }
+};
+
+// max(0, 255 - 256(255 - d) / (s + 1)); the quotient is capped at 255, which changes nothing.
+struct ColourBurn {
+  template <class V>
+  static V F(V s, V d) {
+    return V(255) - DivMin255((V(255) - d) << 8, s + 1);
+  }
+};
+
+struct LinearBurn {
+  template <class V>
+  static V F(V s, V d) {
+    return Max(s + d - 255, V(0));
+  }
+};
+
+// Overlay with source and destination swapped.
+struct HardLight {
+  template <class V>
+  static V F(V s, V d) {
+    return Overlay::F(d, s);
+  }
+};
+
+// The weight t comes from the table; (x t) >> 15 is MulHi(2x, t), and (x t) >> 16 is MulHi(x, t).
+struct SoftLightMode {
+  template <class V>
+  static V F(V s, V d) {
+    const auto high = V(127) < s;
+    const V t = SoftLightWeight(Select(high, d + 256, d));
+    const V x = s - 128;
+    const V scaled = MulHi(Select(high, Select(V(32) < d, x, x << 1), x << 1), t);
+    return Min(Max(d + scaled, V(0)), V(255));
+  }
+};
+
+// s < 128: max(0, (510s - 65025 + 255d) / 2s), whose numerator is 255(2s + d - 255), so it is 0
+// unless 2s + d > 255 (and 0 for s = 0); s = 255: 255; otherwise min(255, 255d / (510 - 2s)).
+// Both divisions are one, with the numerator and denominator of the lane's case.
+struct VividLight {
+  template <class V>
+  static V F(V s, V d) {
+    const auto low = s < V(128);
+    const V numerator = Select(low, Max((s << 1) + d - 255, V(0)), d) * 255;
+    const V denominator = Max(Select(low, s << 1, V(510) - (s << 1)), V(1));
+    return Select(s == V(255), V(255), DivMin255(numerator, denominator));
+  }
+};
+
+struct LinearLight {
+  template <class V>
+  static V F(V s, V d) {
+    return Min(Max(d + (s << 1) - 256, V(0)), V(255));
+  }
+};
+
+struct PinLight {
+  template <class V>
+  static V F(V s, V d) {
+    return Select(s < V(128), Min(d, s << 1), Max(d, (s << 1) - 255));
+  }
+};
+
+// The table: position = mode number.
+using Modes = std::tuple<Normal, Add, Subtract, Multiply, Divide, Screen, Lighten, Darken,
+                         Difference, Exclusion, Overlay, ColourDodge, ColourBurn, LinearBurn,
+                         HardLight, SoftLightMode, VividLight, LinearLight, PinLight>;
+template <size_t I>
+using Mode = std::tuple_element_t<I, Modes>;
+static_assert(std::tuple_size_v<Modes> == 19);
+
+}  // namespace
+}  // namespace corvane::layer::blend

@@ -1,0 +1,340 @@
+#include "layer/compose.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "base/safe_format.h"
+#include "layer/colour_adjust.h"
+#include "layer/dirty_rect.h"
+#include "layer/layer_messages.h"
+#include "layer/layer_tree.h"
+#include "runtime/diag.h"
+#include "runtime/error_report.h"
+
+namespace corvane::layer {
+namespace {
+
+constexpr runtime::ErrorId kErrorRuleSize = 100310;  // layer, w, h, rule layer, w, h
+
+// One step of a frame's drawing: a kernel over a rectangle of the target, or (without a kernel)
+// clearing it.
+struct DrawOp {
+  RowKernel kernel = nullptr;
+  BlendParams params;
+  int map = -1;                        // the op's rule weight map in the plan, or -1
+  int32_t first_row = 0, end_row = 0;  // target rows
+  int32_t x = 0, width = 0;            // target columns
+  const uint8_t* src = nullptr;        // the source pixel drawn at (x, first_row)
+  size_t src_stride = 0;
+  const uint8_t* rule = nullptr;  // the same for the rule layer, or null
+  size_t rule_stride = 0;
+};
+
+// Everything a target's frame draws, in order. The workers split the target's rows; each one
+// walks its rows in bands small enough to stay in the cache and applies every op to a band before
+// the next band, so the frame is read and written once rather than once per layer. Each pixel
+// still gets the layers in order, so the result is that of drawing layer after layer.
+struct DrawPlan {
+  image::PixelBuffer* target = nullptr;
+  std::vector<DrawOp> ops;
+  std::vector<std::array<int32_t, 256>> maps;
+  int32_t band_rows = 1;
+};
+
+// About this many bytes of the target per band.
+constexpr size_t kBandBytes = 128 * 1024;
+
+void DrawOpRows(const DrawPlan& plan, const DrawOp& op, int32_t first, int32_t end) {
+  image::PixelBuffer& target = *plan.target;
+  const size_t width_bytes = 4 * static_cast<size_t>(op.width);
+  for (int32_t y = first; y < end; ++y) {
+    uint8_t* dst = target.Row(y) + 4 * static_cast<size_t>(op.x);
+    if (!op.kernel) {
+      std::memset(dst, 0, width_bytes);
+      continue;
+    }
+    const size_t row = static_cast<size_t>(y - op.first_row);
+    op.kernel(dst, op.src + row * op.src_stride, op.rule ? op.rule + row * op.rule_stride : nullptr,
+              op.params, op.width);
+  }
+}
+
+void DrawPlanRows(const runtime::RenderJob& job, int) {
+  const DrawPlan& plan = *static_cast<const DrawPlan*>(job.params);
+  for (int32_t band = job.first_row; band < job.end_row; band += plan.band_rows) {
+    const int32_t band_end = std::min(job.end_row, band + plan.band_rows);
+    for (const DrawOp& op : plan.ops) {
+      const int32_t first = std::max(band, op.first_row), end = std::min(band_end, op.end_row);
+      if (first < end) DrawOpRows(plan, op, first, end);
+    }
+  }
+}
+
+// Positions are script values; sums saturate instead of overflowing.
+int64_t Add(int64_t a, int64_t b) {
+  int64_t sum;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
+LayerRect RectAt(int64_t x, int64_t y, int64_t width, int64_t height) {
+  if (width <= 0 || height <= 0) return LayerRect{};
+  return {x, y, Add(x, width - 1), Add(y, height - 1)};
+}
+
+bool Covers(const LayerRect& outer, const LayerRect& inner) {
+  return outer.minX <= inner.minX && outer.minY <= inner.minY && outer.maxX >= inner.maxX &&
+         outer.maxY >= inner.maxY;
+}
+
+// "W0/a/b" for the node b.
+std::string PathOf(const ObjectNode* node) {
+  std::string path;
+  for (; node && node->parent; node = node->parent) {
+    path = path.empty() ? node->name : node->name + "/" + path;
+  }
+  return path;
+}
+
+bool RuleInProgress(const Layer& layer) {
+  return !layer.ruleLayerName.empty() && layer.ruleProgress < 256;
+}
+
+// The pixels a layer draws: as many as both its size and its buffer have.
+int32_t DrawnWidth(const Layer& layer) {
+  return layer.pixels ? std::min(layer.width, layer.pixels->width()) : 0;
+}
+int32_t DrawnHeight(const Layer& layer) {
+  return layer.pixels ? std::min(layer.height, layer.pixels->height()) : 0;
+}
+
+bool HasPixels(const Layer& layer) {
+  return layer.pixels && layer.pixels->data() && DrawnWidth(layer) > 0 && DrawnHeight(layer) > 0;
+}
+
+class Composer {
+ public:
+  Composer(Layer& target, int64_t frame, const KernelSet& kernels)
+      : target_(target), frame_(frame), kernels_(kernels) {
+    plan_.target = &target.basePixels;
+  }
+
+  DrawPlan& plan() { return plan_; }
+
+  // Draws the children of `set` whose positions are relative to (x, y), inside `area`. A nested
+  // set draws over what is there; the target clears what no opaque layer covers.
+  bool DrawChildren(ObjectNode* set, int64_t x, int64_t y, const LayerRect& area, bool nested) {
+    ObjectNode* start = TopmostCover(set, x, y, area);
+    if (!start) {
+      start = set->first_child;
+      if (!nested) Clear(area);
+    }
+    for (ObjectNode* child = start; child; child = child->next_sibling) {
+      if (!DrawChild(child, x, y, area)) return false;
+    }
+    return true;
+  }
+
+ private:
+  // The topmost child that hides everything below it inside `area`, or null. Only a layer that
+  // is sure to write every pixel of the area takes part: an opaque, fully visible, mode 0 layer
+  // without a rule transition, with pixels of its own. Layer sets never do, because their
+  // children are drawn over whatever lies below them.
+  ObjectNode* TopmostCover(ObjectNode* set, int64_t x, int64_t y, const LayerRect& area) const {
+    for (ObjectNode* child = set->last_child; child; child = child->prev_sibling) {
+      const Layer* layer = LayerOf(child);
+      if (child->is_group || !layer || !layer->visible || layer->opacity != 256 ||
+          layer->blendMode != 0 || layer->hasAlpha || RuleInProgress(*layer) ||
+          layer->textureState != 0 || !HasPixels(*layer)) {
+        continue;
+      }
+      const LayerRect rect =
+          RectAt(Add(x, layer->x), Add(y, layer->y), DrawnWidth(*layer), DrawnHeight(*layer));
+      if (Covers(rect, area)) return child;
+    }
+    return nullptr;
+  }
+
+  void Clear(const LayerRect& area) {
+    DrawOp op;
+    op.first_row = static_cast<int32_t>(area.minY);
+    op.end_row = static_cast<int32_t>(area.maxY + 1);
+    op.x = static_cast<int32_t>(area.minX);
+    op.width = static_cast<int32_t>(area.maxX - area.minX + 1);
+    plan_.ops.push_back(op);
+  }
+
+  bool DrawChild(ObjectNode* child, int64_t x, int64_t y, const LayerRect& area) {
+    Layer* layer = LayerOf(child);
+    if (!layer) return true;
+    if (child->is_group) return DrawNestedSet(child, *layer, x, y, area);
+    if (!layer->visible || layer->opacity == 0 || layer->textureState != 0) return true;
+    if (!layer->ruleLayerName.empty() && layer->ruleProgress == 0) return true;
+    if (!layer->basePixels.data()) return true;
+    return DrawLayer(child, *layer, x, y, area);
+  }
+
+  // A hidden set hides its children too (the set's own buffer is never drawn here).
+  bool DrawNestedSet(ObjectNode* node, Layer& set, int64_t x, int64_t y, const LayerRect& area) {
+    if (!set.visible) return true;
+    set.hasAlpha = 1;
+    const int64_t nx = Add(x, set.x), ny = Add(y, set.y);
+    LayerRect clip = area;
+    if (set.width > 0 && set.height > 0)
+      clip = Intersect(area, RectAt(nx, ny, set.width, set.height));
+    if (clip.empty()) return true;
+    return DrawChildren(node, nx, ny, clip, true);
+  }
+
+  bool DrawLayer(ObjectNode* node, Layer& layer, int64_t x, int64_t y, const LayerRect& area) {
+    const LayerRect rect = RectAt(Add(x, layer.x), Add(y, layer.y), layer.width, layer.height);
+    const LayerRect visible = Intersect(rect, area);
+    if (visible.empty()) return true;
+
+    const Layer* rule = nullptr;
+    if (RuleInProgress(layer) && !FindRule(node, layer, &rule)) return false;
+    if (!BringColoursUpToDate(node, layer)) return false;
+    if (!HasPixels(layer)) return true;
+    // The buffer may be smaller than the size says only after a failed load; draw what exists.
+    const LayerRect drawn =
+        Intersect(visible, RectAt(rect.minX, rect.minY, DrawnWidth(layer), DrawnHeight(layer)));
+    if (drawn.empty()) return true;
+
+    const bool alpha = layer.hasAlpha != 0;
+    const BlendForm form = rule ? (alpha ? BlendForm::kRuleAlpha : BlendForm::kRule)
+                                : (alpha ? BlendForm::kAlpha : BlendForm::kOpaque);
+    DrawOp op;
+    op.kernel = SelectKernel(kernels_, form, layer.blendMode, layer.opacity);
+    op.params.opacity = layer.opacity;
+    if (rule) {
+      op.map = static_cast<int>(plan_.maps.size());
+      BuildRuleWeightMap(layer.ruleProgress, layer.ruleSharpness, layer.opacity,
+                         plan_.maps.emplace_back().data());
+    }
+    const size_t sx = static_cast<size_t>(drawn.minX - rect.minX);
+    const size_t sy = static_cast<size_t>(drawn.minY - rect.minY);
+    op.first_row = static_cast<int32_t>(drawn.minY);
+    op.end_row = static_cast<int32_t>(drawn.maxY + 1);
+    op.x = static_cast<int32_t>(drawn.minX);
+    op.width = static_cast<int32_t>(drawn.maxX - drawn.minX + 1);
+    op.src = layer.pixels->data() + sy * layer.pixels->stride() + 4 * sx;
+    op.src_stride = layer.pixels->stride();
+    if (rule) {
+      op.rule = rule->basePixels.data() + sy * rule->basePixels.stride() + 4 * sx;
+      op.rule_stride = rule->basePixels.stride();
+    }
+    plan_.ops.push_back(op);
+    return true;
+  }
+
+  // The rule layer, named relative to the current layer path; a missing one counts as none.
+  // False after reporting a rule layer whose size differs from the layer's.
+  bool FindRule(ObjectNode* node, const Layer& layer, const Layer** out) {
+    NormalisedPath path;
+    // Spaces are let through: such a name finds nothing, and composition reports no name errors.
+    if (!NormalisePath(layer.ruleLayerName, CurrentLayerPath(), true, &path)) return true;
+    ObjectNode* found = FindLayer(path);
+    const Layer* rule = LayerOf(found);
+    if (!rule) return true;
+    const bool same_buffer =
+        rule->basePixels.width() >= layer.width && rule->basePixels.height() >= layer.height;
+    if (rule->width != layer.width || rule->height != layer.height || !same_buffer) {
+      runtime::ReportSystemError(
+          kErrorRuleSize, true,
+          {PathOf(node), layer.width, layer.height, PathOf(found), rule->width, rule->height});
+      return false;
+    }
+    *out = rule;
+    return true;
+  }
+
+  // Tone and saturation draw from a copy rebuilt at most once per frame (and after the image
+  // changed, which drops the copy); neutral values draw the loaded pixels.
+  bool BringColoursUpToDate(ObjectNode* node, Layer& layer) {
+    if (layer.tone == kNeutralTone && layer.saturation == kNeutralSaturation) {
+      layer.pixels = &layer.basePixels;
+      layer.adjustedPixels.reset();
+      return true;
+    }
+    if (layer.adjustedPixels && layer.adjustedFrame == frame_ &&
+        layer.pixels == layer.adjustedPixels.get()) {
+      return true;
+    }
+    const image::PixelBuffer& base = layer.basePixels;
+    if (!layer.adjustedPixels) layer.adjustedPixels.reset(new (std::nothrow) image::PixelBuffer);
+    if (!layer.adjustedPixels ||
+        !layer.adjustedPixels->Resize(base.width(), base.height(),
+                                      image::PixelBuffer::Pixels::kUncleared)) {
+      layer.adjustedPixels.reset();
+      layer.pixels = &layer.basePixels;
+      ShowMessage(
+          "", platform::MessageBoxKind::kOk, platform::MessageBoxIcon::kError, "%s",
+          SafeFormat(Sjis(kMessageBufferFailed), {PathOf(node), base.width(), base.height()})
+              .c_str());
+      return false;
+    }
+    AdjustColours(base, *layer.adjustedPixels, layer.tone, layer.saturation);
+    layer.adjustedFrame = frame_;
+    layer.pixels = layer.adjustedPixels.get();
+    return true;
+  }
+
+  Layer& target_;
+  int64_t frame_;
+  const KernelSet& kernels_;
+  DrawPlan plan_;
+};
+
+// Runs the plan over the target rows of `area`.
+void Execute(DrawPlan& plan, const LayerRect& area, runtime::RenderWorkers* workers) {
+  for (DrawOp& op : plan.ops) {
+    if (op.map >= 0) op.params.map = plan.maps[op.map].data();
+  }
+  plan.band_rows = static_cast<int32_t>(
+      std::max<size_t>(1, kBandBytes / std::max<size_t>(1, plan.target->stride())));
+  const int32_t first = static_cast<int32_t>(area.minY);
+  const int32_t rows = static_cast<int32_t>(area.maxY - area.minY + 1);
+  if (workers) {
+    runtime::SetJobHandler(runtime::kJobDrawLayers, DrawPlanRows);
+    workers->RunRows(runtime::kJobDrawLayers, first, rows, &plan);
+    return;
+  }
+  runtime::RenderJob all;
+  all.kind = runtime::kJobDrawLayers;
+  all.first_row = first;
+  all.end_row = first + rows;
+  all.params = &plan;
+  DrawPlanRows(all, 0);
+}
+
+}  // namespace
+
+bool ComposeTarget(ObjectNode* target, int64_t frame, runtime::RenderWorkers* workers,
+                   const KernelSet& kernels) {
+  Layer* layer = LayerOf(target);
+  if (!layer || !layer->hasUpdate) return true;
+  const LayerRect area =
+      Intersect(layer->drawRect, WholeArea(layer->basePixels.width(), layer->basePixels.height()));
+  if (area.empty()) return true;
+  layer->dirtyRect = Union(layer->dirtyRect, area);
+  Composer composer(*layer, frame, kernels);
+  // Nothing is drawn when planning failed: the error was reported and the frame stops.
+  if (!composer.DrawChildren(target, 0, 0, area, false)) return false;
+  Execute(composer.plan(), area, workers);
+  return true;
+}
+
+bool ComposeWindow(int window, int64_t frame) {
+  ObjectNode* target = DisplayTarget(window);
+  const Layer* layer = LayerOf(target);
+  if (!layer || !layer->visible) return true;
+  return ComposeTarget(target, frame, runtime::ActiveRenderWorkers());
+}
+
+}  // namespace corvane::layer

@@ -1,0 +1,34 @@
+// Frame composition: each game window's display target (a layer set) receives the pixels of
+// every layer below it, drawn in tree order with their blend modes, opacity, colour adjustments
+// and rule transitions.
+//
+// Only the target's pending area (drawRect, while hasUpdate is set) is composed, and it is added
+// to the target's dirtyRect for presentation. Nested layer sets are drawn straight into the
+// target (their own buffers are not used), clipped to their rectangle when they have a size. A
+// topmost opaque layer that covers the whole area hides everything below it: those layers are not
+// drawn and the area is not cleared first.
+//
+// The layers to draw are collected first (with their clipped rectangles, kernels and rule weight
+// maps); then the render workers split the target's rows, and each applies every layer in order
+// to one cache-sized band of its rows before going on to the next band.
+#pragma once
+#include <cstdint>
+
+#include "layer/blend_kernels.h"
+#include "runtime/object_tree.h"
+#include "runtime/render_workers.h"
+
+namespace corvane::layer {
+
+// Composes the layer set `target` into its own buffer if anything under it was marked. `frame` is
+// the frame-step counter (colour-adjusted images are rebuilt at most once per frame). Rows go to
+// `workers`, or are drawn on this thread when it is null. False after an error was reported
+// (a rule layer of another size, or no memory for a colour-adjusted image).
+bool ComposeTarget(ObjectNode* target, int64_t frame, runtime::RenderWorkers* workers,
+                   const KernelSet& kernels = ActiveKernels());
+
+// Composes window `window`'s display target when it has one and it is visible, with the engine's
+// render workers.
+bool ComposeWindow(int window, int64_t frame);
+
+}  // namespace corvane::layer

@@ -1,0 +1,131 @@
+#include "present/presenter.h"
+
+#include <algorithm>
+
+#include "layer/layer_tree.h"
+#include "runtime/render_workers.h"
+
+namespace corvane::present {
+namespace {
+
+// What a window showed last, to know whether the next frame must be shown whole.
+struct WindowPresentation {
+  bool painted = false;    // something was shown since the last reset or request
+  bool was_black = false;  // what was shown is the black of a window without a target
+  const ObjectNode* target = nullptr;
+  platform::Size client;
+  image::PixelBuffer scaled;  // the target scaled to the client size
+};
+
+struct PresentationState {
+  PresentSettings settings;
+  WindowPresentation windows[layer::kWindowCount];
+};
+
+PresentationState& State() {
+  static PresentationState state;
+  return state;
+}
+
+bool SameSize(const layer::Layer& target, platform::Size client) {
+  return target.basePixels.width() == client.width && target.basePixels.height() == client.height;
+}
+
+void ShowBlack(WindowPresentation& shown, platform::Platform& platform) {
+  if (shown.painted && shown.was_black) return;  // still black
+  platform.PresentBlack();
+  shown = WindowPresentation{};
+  shown.painted = shown.was_black = true;
+}
+
+// The changed rectangle of the target, in its pixels; the whole target after a full request.
+platform::Rect ChangedRect(const layer::Layer& target, bool whole) {
+  const int32_t width = target.basePixels.width(), height = target.basePixels.height();
+  if (whole) return {0, 0, width, height};
+  const layer::LayerRect r = target.dirtyRect;
+  const int64_t min_x = std::max<int64_t>(r.minX, 0), min_y = std::max<int64_t>(r.minY, 0);
+  const int64_t max_x = std::min<int64_t>(r.maxX, width - 1);
+  const int64_t max_y = std::min<int64_t>(r.maxY, height - 1);
+  if (min_x > max_x || min_y > max_y) return {};
+  return {static_cast<int>(min_x), static_cast<int>(min_y), static_cast<int>(max_x - min_x + 1),
+          static_cast<int>(max_y - min_y + 1)};
+}
+
+// 1:1 at the target's position in the window.
+void ShowChanged(const layer::Layer& target, bool whole, platform::Platform& platform) {
+  const platform::Rect rect = ChangedRect(target, whole);
+  if (rect.width <= 0) return;
+  const platform::Point at{static_cast<int>(target.x) + rect.x,
+                           static_cast<int>(target.y) + rect.y};
+  platform.PresentPixels(target.basePixels.data(), static_cast<int>(target.basePixels.stride()),
+                         rect, at);
+}
+
+// The whole target scaled to the client area, centred in it.
+void ShowScaled(const layer::Layer& target, WindowPresentation& shown, platform::Size client,
+                platform::Platform& platform) {
+  image::PixelBuffer& scaled = shown.scaled;
+  if ((scaled.width() != client.width || scaled.height() != client.height) &&
+      !scaled.Resize(client.width, client.height, image::PixelBuffer::Pixels::kUncleared)) {
+    return;  // no memory for the scaled frame: the window keeps its last picture
+  }
+  const PresentSettings& settings = State().settings;
+  runtime::RenderWorkers* workers = runtime::ActiveRenderWorkers();
+  if (settings.scaling == Scaling::kNearest) {
+    ScaleNearest(target.basePixels, scaled, workers);
+  } else {
+    ScaleBilinear(target.basePixels, scaled, settings.sharpen, workers);
+  }
+  const platform::Point at{(client.width - scaled.width()) / 2,
+                           (client.height - scaled.height()) / 2};
+  platform.PresentPixels(scaled.data(), static_cast<int>(scaled.stride()),
+                         {0, 0, scaled.width(), scaled.height()}, at);
+}
+
+}  // namespace
+
+void SetPresentSettings(const PresentSettings& settings) {
+  State().settings = settings;
+  for (WindowPresentation& shown : State().windows) shown.painted = false;
+}
+
+const PresentSettings& CurrentPresentSettings() {
+  return State().settings;
+}
+
+void PresentWindow(int window, platform::Platform& platform) {
+  if (window != 0 || !platform.HasMainWindow()) return;
+  WindowPresentation& shown = State().windows[window];
+  const ObjectNode* node = layer::DisplayTarget(window);
+  const layer::Layer* target = layer::LayerOf(node);
+  if (!target || !target->visible || !target->basePixels.data()) {
+    ShowBlack(shown, platform);
+    return;
+  }
+  const platform::Size client = platform.MainWindowClientSize();
+  if (client.width <= 0 || client.height <= 0) return;
+  const bool whole =
+      !shown.painted || shown.was_black || shown.target != node || shown.client != client;
+  if (!whole && target->dirtyRect.empty()) return;  // nothing changed
+  if (SameSize(*target, client)) {
+    ShowChanged(*target, whole, platform);
+  } else {
+    ShowScaled(*target, shown, client, platform);
+  }
+  shown.painted = true;
+  shown.was_black = false;
+  shown.target = node;
+  shown.client = client;
+}
+
+void RequestFullPresent(int window) {
+  if (window >= 0 && window < layer::kWindowCount) State().windows[window].painted = false;
+}
+
+void ResetPresentation() {
+  PresentationState& state = State();
+  state.settings = PresentSettings{};
+  for (WindowPresentation& shown : state.windows) shown = WindowPresentation{};
+}
+
+}  // namespace corvane::present

@@ -1,0 +1,29 @@
+// Software presentation: after a frame is composed, each game window shows its display target.
+// A window without a visible target shows black. A window whose client area has the target's
+// size gets the frame's changed rectangle only, 1:1; any other size gets the whole target scaled
+// to the client area (bilinear by default, or nearest neighbour). Nothing is shown when nothing
+// changed, unless the window asked to be painted again (exposed or resized).
+#pragma once
+#include "platform/platform.h"
+#include "present/scalers.h"
+
+namespace corvane::present {
+
+struct PresentSettings {
+  Scaling scaling = Scaling::kBilinear;
+  bool sharpen = false;  // sharpened bilinear fractions
+};
+void SetPresentSettings(const PresentSettings& settings);
+const PresentSettings& CurrentPresentSettings();
+
+// Presents window `window` (0..3) on `platform`. Only the main window exists on the port layer
+// so far; the others are composed but have nowhere to be shown.
+void PresentWindow(int window, platform::Platform& platform);
+
+// The window must be painted whole at its next presentation (it was exposed or resized).
+void RequestFullPresent(int window);
+
+// Forgets what was shown and frees the scaling buffers (at shutdown and between runs).
+void ResetPresentation();
+
+}  // namespace corvane::present
