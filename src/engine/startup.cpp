@@ -32,7 +32,6 @@ using platform::MessageBoxKind;
 constexpr char kStartLockName[] = "corvane1";
 // The settings program that "/qvcfg" starts, looked for beside the runtime.
 constexpr char kSettingsProgram[] = "corvane-settings";
-constexpr char kWriteTestFile[] = ".corvane-write-test";
 
 struct Step {
   const char* name;
@@ -56,6 +55,21 @@ std::string FolderOf(const std::string& path) {
 
 // --- Entry steps ----------------------------------------------------------------------------
 
+// A lock that cannot be taken (no private lock folder, a link or a folder planted under the
+// lock's name) does not keep the game from running: the player is told once, and this copy runs
+// without the single-instance guard.
+void WarnLockUnavailable(RunState& s) {
+  if (s.lock_warning_given) return;
+  s.lock_warning_given = true;
+  const std::string folder = platform::LockFolder();
+  platform::WriteWarning(folder.empty()
+                             ? "no private lock folder could be used; running without the "
+                               "single-instance guard"
+                             : "a lock file under " + folder +
+                                   " could not be taken; running without the single-instance "
+                                   "guard");
+}
+
 StepResult TakeStartLock(RunState& s) {
   if (!s.options.take_instance_locks) return StepResult::kContinue;
   switch (s.start_lock.Acquire(platform::LockFilePath(kStartLockName))) {
@@ -65,10 +79,10 @@ StepResult TakeStartLock(RunState& s) {
       s.result.note = "another copy is starting at this moment";
       return StepResult::kEnd;
     case platform::InstanceLock::Result::kFailed:
-      break;
+      WarnLockUnavailable(s);
+      return StepResult::kContinue;
   }
-  s.result.note = "the start lock could not be created under " + platform::UserRuntimeFolder();
-  return StepResult::kEnd;
+  return StepResult::kContinue;
 }
 
 StepResult ComputePathsAndNames(RunState& s) {
@@ -95,7 +109,7 @@ StepResult TakeGameLock(RunState& s, platform::InstanceLock& lock, const std::st
                           : "this game is already running";
       return StepResult::kEnd;
     case platform::InstanceLock::Result::kFailed:
-      // A lock that cannot be taken at all does not keep the game from running.
+      WarnLockUnavailable(s);
       return StepResult::kContinue;
   }
   return StepResult::kContinue;
@@ -115,7 +129,8 @@ StepResult ReleaseStartLock(RunState& s) {
 }
 
 StepResult LookForAppendedGameData(RunState& s) {
-  if (s.hooks->detect_embedded_pack() != 0) return StepResult::kEnd;
+  // A program file whose trailer is broken cannot run its game: a failure, not a quiet end.
+  if (s.hooks->detect_embedded_pack() != 0) return StepResult::kFail;
   s.appended_game_data = s.hooks->has_embedded_pack();
   return StepResult::kContinue;
 }
@@ -203,11 +218,8 @@ StepResult TakeFolderLock(RunState& s) {
 StepResult InitialiseTablesAndCheckDataFolder(RunState& s) {
   // The blend and expression tables are built by their owners; common controls have no
   // counterpart. A failed test write marks the game folder read-only.
-  const std::string probe = platform::JoinPath(s.options.game_folder, kWriteTestFile);
-  const char byte = 0;
-  const bool writable = platform::WriteFileAtomic(probe, &byte, 1);
-  if (writable) platform::DeleteFile(probe);
-  runtime::MutableFacts().data_folder_read_only = !writable;
+  runtime::MutableFacts().data_folder_read_only =
+      !platform::CanCreateFilesIn(s.options.game_folder);
   return StepResult::kContinue;
 }
 

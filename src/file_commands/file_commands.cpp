@@ -101,8 +101,9 @@ void Launch(const std::string& target, const std::string& parameters, bool wait)
   std::vector<std::string> args;
   std::string utf8_parameters = platform::Cp932ToUtf8Lossy(parameters);
   if (!platform::OpenCommandFor(host, utf8_parameters, &program, &args)) return;
+  // Both go through the backend: a headless run starts nothing and so never blocks here.
   if (wait) {
-    platform::RunAndWait(program, args);
+    platform::Get().RunProcessAndWait(program, args);
   } else {
     platform::Get().StartProcess(program, args);
   }

@@ -1,7 +1,12 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -46,7 +51,9 @@ bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>* out) {
   if (ec) return false;
   for (const auto& entry : it) {
     std::error_code type_ec;
-    out->push_back({entry.path().filename().string(), entry.is_directory(type_ec)});
+    const bool is_directory = entry.is_directory(type_ec);
+    const bool is_regular = entry.is_regular_file(type_ec);
+    out->push_back({entry.path().filename().string(), is_directory, is_regular});
   }
   return true;
 }
@@ -79,6 +86,37 @@ std::string AbsolutePath(const std::string& path) {
   std::error_code ec;
   fs::path p = fs::absolute(path, ec);
   return ec ? path : p.lexically_normal().string();
+}
+
+bool ResolvePath(const std::string& path, std::string* resolved) {
+  std::string absolute = AbsolutePath(path);
+  char buffer[PATH_MAX];
+  if (::realpath(absolute.c_str(), buffer) != nullptr) {
+    *resolved = buffer;
+    return true;
+  }
+  if (errno != ENOENT) return false;
+  // A name that exists although realpath cannot follow it is a dangling link.
+  struct stat st;
+  if (::lstat(absolute.c_str(), &st) == 0) return false;
+  const size_t slash = absolute.rfind('/');
+  if (slash == std::string::npos || slash == 0) return false;
+  std::string parent;
+  if (!ResolvePath(absolute.substr(0, slash), &parent)) return false;
+  *resolved = JoinPath(parent, absolute.substr(slash + 1));
+  return true;
+}
+
+bool CanCreateFilesIn(const std::string& folder) {
+  const std::string probe = JoinPath(folder, ".corvane-write-test-" + std::to_string(getpid()));
+  // O_EXCL refuses any name that exists, links included, so nothing outside is ever touched.
+  int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const char byte = 0;
+  bool ok = ::write(fd, &byte, 1) == 1;
+  ok = ::close(fd) == 0 && ok;
+  ::unlink(probe.c_str());
+  return ok;
 }
 
 }  // namespace corvane::platform

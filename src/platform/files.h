@@ -19,7 +19,8 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
 
 struct DirectoryEntry {
   std::string name;  // UTF-8
-  bool is_directory = false;
+  bool is_directory = false;     // a folder, or a link to one
+  bool is_regular_file = false;  // a regular file, or a link to one (never a FIFO or a device)
 };
 // False when the folder cannot be listed.
 bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>* out);
@@ -29,5 +30,14 @@ bool IsRegularFile(const std::string& path);
 bool CreateDirectories(const std::string& path);
 std::string JoinPath(std::string_view folder, std::string_view name);
 std::string AbsolutePath(const std::string& path);
+
+// The absolute path with every symbolic link, "." and ".." resolved, also for a path whose last
+// components do not exist yet (they are appended as written). False when it cannot be resolved,
+// for instance through a dangling link, which could otherwise create a file wherever it points.
+bool ResolvePath(const std::string& path, std::string* resolved);
+
+// Tells whether files can be created in a folder: creates a fresh file there exclusively,
+// without following a link planted under its name, writes one byte and removes it again.
+bool CanCreateFilesIn(const std::string& folder);
 
 }  // namespace corvane::platform
