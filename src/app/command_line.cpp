@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <tuple>
 
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -89,14 +88,13 @@ int ParseCommandLine(int argc, char** argv, CommandLine* out) {
     int status = app.exit(e);
     return status == 0 ? kExitNormal : kExitBadCommandLine;
   }
-  out->game_folder_given = *game_dir;
-  for (auto [option, given, word] : {std::tuple{"--title-word", *title, &title_word},
-                                     std::tuple{"--brand-word", *brand, &brand_word}}) {
-    if (!given) continue;
-    if (std::string problem = CheckBuildWord(option, *word); !problem.empty()) {
-      std::fprintf(stderr, "corvane: %s\n", problem.c_str());
-      return kExitBadCommandLine;
-    }
+  out->game_folder_given = game_dir->count() > 0;
+  std::string problem;
+  if (*title) problem = CheckBuildWord("--title-word", title_word);
+  if (problem.empty() && *brand) problem = CheckBuildWord("--brand-word", brand_word);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "corvane: %s\n", problem.c_str());
+    return kExitBadCommandLine;
   }
   if (*title) out->title_word = title_word;
   if (*brand) out->brand_word = brand_word;

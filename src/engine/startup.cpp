@@ -17,6 +17,7 @@
 #include "runtime/critical_section.h"
 #include "runtime/diag.h"
 #include "runtime/error_report.h"
+#include "runtime/memory_budget.h"
 #include "runtime/render_workers.h"
 #include "runtime/system_facts.h"
 #include "script/format/build_words.h"
@@ -175,8 +176,10 @@ StepResult CheckOperatingSystem(RunState&) {
 
 StepResult BuildUnscramblingKey(RunState& s) {
   // The title word of the game's settings gives the key; the pack reader's byte table is built
-  // by the pack layer.
-  return s.hooks->load_build_words() == 0 ? StepResult::kContinue : StepResult::kFail;
+  // by the pack layer. The same settings file sets the memory budget.
+  if (s.hooks->load_build_words() != 0) return StepResult::kFail;
+  runtime::SetMemoryBudget(script::GetBuildWords().memory_budget_mb << 20);
+  return StepResult::kContinue;
 }
 
 StepResult HandleStartOptions(RunState& s) {

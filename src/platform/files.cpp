@@ -44,6 +44,48 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
   return true;
 }
 
+AtomicFileWriter::~AtomicFileWriter() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(temp_.c_str());
+}
+
+bool AtomicFileWriter::Open(const std::string& path) {
+  path_ = path;
+  temp_ = path + ".tmp";
+  ::unlink(temp_.c_str());
+  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  ok_ = fd_ >= 0;
+  return ok_;
+}
+
+bool AtomicFileWriter::Write(const void* data, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  while (ok_ && size > 0) {
+    ssize_t n = ::write(fd_, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok_ = false;
+      break;
+    }
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return ok_;
+}
+
+bool AtomicFileWriter::Commit() {
+  if (fd_ < 0) return false;
+  bool ok = ok_ && ::fsync(fd_) == 0;
+  ok = ::close(fd_) == 0 && ok;
+  fd_ = -1;
+  if (!ok || std::rename(temp_.c_str(), path_.c_str()) != 0) {
+    ::unlink(temp_.c_str());
+    return false;
+  }
+  return true;
+}
+
 bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>* out) {
   out->clear();
   std::error_code ec;
@@ -108,9 +150,16 @@ bool ResolvePath(const std::string& path, std::string* resolved) {
 }
 
 bool CanCreateFilesIn(const std::string& folder) {
-  const std::string probe = JoinPath(folder, ".corvane-write-test-" + std::to_string(getpid()));
-  // O_EXCL refuses any name that exists, links included, so nothing outside is ever touched.
-  int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // O_EXCL refuses any name that exists, links included, so nothing outside is ever touched; a
+  // name that is taken is passed over for the next.
+  std::string probe;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+    probe = JoinPath(folder, ".corvane-write-test-" + std::to_string(getpid()) + "-" +
+                                 std::to_string(attempt));
+    fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
   if (fd < 0) return false;
   const char byte = 0;
   bool ok = ::write(fd, &byte, 1) == 1;

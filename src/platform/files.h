@@ -17,6 +17,25 @@ FileStatus ReadWholeFile(const std::string& path, std::vector<uint8_t>* out);
 // crash or a full disk never leaves a half-written file. False on failure.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
 
+// The same for a file written piece by piece: the pieces go to a temporary file beside the
+// target, and Commit renames it over the target. Without Commit the temporary file is removed.
+class AtomicFileWriter {
+ public:
+  AtomicFileWriter() = default;
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  bool Open(const std::string& path);
+  bool Write(const void* data, size_t size);
+  bool Commit();
+
+ private:
+  std::string path_, temp_;
+  int fd_ = -1;
+  bool ok_ = false;
+};
+
 struct DirectoryEntry {
   std::string name;  // UTF-8
   bool is_directory = false;     // a folder, or a link to one

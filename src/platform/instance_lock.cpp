@@ -31,12 +31,17 @@ std::string ReadLink(const std::string& path) {
   return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
-// True when path is a folder itself (not a link to one) that belongs to this user and that no
-// one else may enter: only then can no other user plant links or folders under the lock names.
-bool IsPrivateFolder(const std::string& path) {
+// True when path is a folder itself (not a link to one) that belongs to this user and whose
+// mode allows others at most what `allowed` grants: only then can no other user plant links or
+// folders under the lock names.
+bool IsOwnFolder(const std::string& path, mode_t allowed) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  return st.st_uid == getuid() && (st.st_mode & 077) == 0;
+  return st.st_uid == getuid() && (st.st_mode & 077 & ~allowed) == 0;
+}
+
+bool IsPrivateFolder(const std::string& path) {
+  return IsOwnFolder(path, 0);
 }
 
 // Creates the folder private to the user when it is missing, and tells whether it is usable.
@@ -94,7 +99,10 @@ void InstanceLock::Release() {
 std::string LockFolder() {
   const std::string runtime = EnvironmentValue("XDG_RUNTIME_DIR");
   if (!runtime.empty()) {
-    if (runtime.front() != '/' || !IsPrivateFolder(runtime)) return "";
+    // The session's runtime folder is the user's own; others may at most look into it.
+    if (runtime.front() != '/') return "";
+    mkdir(runtime.c_str(), 0700);
+    if (!IsOwnFolder(runtime, 055)) return "";
     const std::string folder = runtime + "/corvane";
     return MakePrivateFolder(folder) ? folder : "";
   }

@@ -27,8 +27,9 @@ class InstanceLock {
 };
 
 // The folder of the lock files: "$XDG_RUNTIME_DIR/corvane", or "/tmp/corvane-<uid>" without
-// XDG_RUNTIME_DIR. It is created with mode 0700 and used only when it is a real folder of this
-// user that no one else may enter (and $XDG_RUNTIME_DIR likewise); "" when it is not.
+// XDG_RUNTIME_DIR. It is created with mode 0700 and used only when it is a real folder (not a
+// link) of this user that no one else may enter, inside an $XDG_RUNTIME_DIR of this user that
+// no one else may write to; "" when there is no such folder.
 std::string LockFolder();
 
 // The lock file for a name: "<lock folder>/<name>.lock", or "" when there is no usable lock

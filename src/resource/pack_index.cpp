@@ -20,6 +20,7 @@
 #include "resource/pack_integrity.h"
 #include "runtime/diag.h"
 #include "runtime/error_report.h"
+#include "runtime/memory_budget.h"
 
 namespace corvane::resource {
 namespace {
@@ -481,7 +482,12 @@ int ReadPackEntry(FileRequest* request, std::string_view name) {
     runtime::ReportSystemError(kDamagedEntry, true, {pack.name, name});
     return -2;
   }
-  std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[d.uncompressed_size]);
+  // A claimed size beyond the memory budget is refused before anything is allocated: no file
+  // of a game needs more, and a crafted entry could otherwise claim gigabytes.
+  std::unique_ptr<uint8_t[]> data;
+  if (d.uncompressed_size <= runtime::MemoryBudget()) {
+    data.reset(new (std::nothrow) uint8_t[d.uncompressed_size]);
+  }
   if (!data) {
     runtime::ReportSystemError(kOutOfMemory, true, {name});
     return -3;
