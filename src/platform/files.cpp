@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -155,8 +155,8 @@ bool CanCreateFilesIn(const std::string& folder) {
   std::string probe;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
-    probe = JoinPath(folder, ".corvane-write-test-" + std::to_string(getpid()) + "-" +
-                                 std::to_string(attempt));
+    probe = JoinPath(
+        folder, ".corvane-write-test-" + std::to_string(getpid()) + "-" + std::to_string(attempt));
     fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) return false;
   }

@@ -37,7 +37,7 @@ class AtomicFileWriter {
 };
 
 struct DirectoryEntry {
-  std::string name;  // UTF-8
+  std::string name;              // UTF-8
   bool is_directory = false;     // a folder, or a link to one
   bool is_regular_file = false;  // a regular file, or a link to one (never a FIFO or a device)
 };

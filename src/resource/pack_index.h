@@ -15,8 +15,8 @@ constexpr int kPackTableSlots = 100;  // at most 99 packs register
 constexpr int kMaxPackEntries = 200000;
 
 // Looks for a pack appended to the program file (start-up calls it before LoadPackIndex). 0, or
-// -1 when start-up must stop (a broken build: a trailer whose pack is not there; shows "FS"). The first form asks the port layer
-// for the running program's path.
+// -1 when start-up must stop (a broken build: a trailer whose pack is not there; shows "FS"). The
+// first form asks the port layer for the running program's path.
 int DetectEmbeddedPack();
 int DetectEmbeddedPackIn(const std::string& program_path);
 bool HasEmbeddedPack();

@@ -16,9 +16,9 @@ using nlohmann::json;
 struct ScriptCase {
   const char* what;
   const char* source;
-  int budget_mb;           // 0: the default budget
-  std::string data_file;   // written to data/big.txt when not empty
-  int error;               // the error the run reports, 0 for none
+  int budget_mb;              // 0: the default budget
+  std::string data_file;      // written to data/big.txt when not empty
+  int error;                  // the error the run reports, 0 for none
   const char* expected_1000;  // the first variable's value as JSON, or nullptr
 };
 
@@ -77,8 +77,8 @@ TEST(HostileScripts, EndWithTheirErrorAndTheirDump) {
       {"dimensions beyond 32 bits",
        "global int a\n*SYSTEM_START\nDIMINT a[4294967297, 4294967297]\nEXIT\n", 0, "", 101100,
        nullptr},
-      {"one dimension beyond 32 bits",
-       "global int a\n*SYSTEM_START\nDIMSTR a[4294967297]\nEXIT\n", 0, "", 101100, nullptr},
+      {"one dimension beyond 32 bits", "global int a\n*SYSTEM_START\nDIMSTR a[4294967297]\nEXIT\n",
+       0, "", 101100, nullptr},
       {"a negative dimension beyond 32 bits",
        "global int a\n*SYSTEM_START\nDIMREAL a[-4294967295]\nEXIT\n", 0, "", 101110, nullptr},
   };
@@ -102,9 +102,8 @@ TEST(HostileScripts, LongLinesAreCutAndTheReadStopsWhenTheVariableIsFull) {
   });
   EXPECT_EQ(visits, 2);
   visits = 0;
-  resource::ForEachField(std::string(1000, ',') + "\r\n", [&](std::string_view) {
-    return ++visits < 3;
-  });
+  resource::ForEachField(std::string(1000, ',') + "\r\n",
+                         [&](std::string_view) { return ++visits < 3; });
   EXPECT_EQ(visits, 3);
 }
 

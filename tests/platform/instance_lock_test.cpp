@@ -2,10 +2,9 @@
 #include "platform/instance_lock.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -120,8 +119,8 @@ TEST_F(InstanceLockTest, PlantedNamesUnderTheLockFolderAreRefused) {
          fs::create_symlink(outside + ".new", lock);
        }},
       {"a folder", [](const std::string& lock, const std::string&) { fs::create_directory(lock); }},
-      {"a FIFO",
-       [](const std::string& lock, const std::string&) { ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0); }},
+      {"a FIFO", [](const std::string& lock,
+                    const std::string&) { ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

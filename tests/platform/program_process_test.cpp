@@ -227,9 +227,8 @@ TEST_F(CorvaneProcess, RuntimeWithAnAppendedGameRunsItWithoutAGameFolder) {
             0)
       << errors;
   const std::string dump = scratch_ + "/bundle.json";
-  EXPECT_EQ(RunToEnd({bundle, "--headless", "--dump-vars", dump}, Env(""), scratch_ + "/run",
-                     &errors),
-            0)
+  EXPECT_EQ(
+      RunToEnd({bundle, "--headless", "--dump-vars", dump}, Env(""), scratch_ + "/run", &errors), 0)
       << errors;
   std::vector<uint8_t> bytes;
   ASSERT_EQ(ReadWholeFile(dump, &bytes), FileStatus::kOk) << errors;
@@ -261,8 +260,8 @@ TEST_F(CorvaneProcess, MemoryExhaustionEndsWithTheErrorInTheDump) {
     ASSERT_TRUE(WriteFileAtomic(game + "/corvane.ini", c.settings, std::string(c.settings).size()));
     const std::string dump = scratch_ + "/dump.json";
     DeleteFile(dump);
-    std::vector<std::string> argv = {binary_, "--headless", "--frames", "5", "--dump-vars", dump,
-                                      game};
+    std::vector<std::string> argv = {binary_,       "--headless", "--frames", "5",
+                                     "--dump-vars", dump,         game};
     if (c.address_space_mb != 0) {
       argv.insert(argv.begin(), {"/bin/sh", "-c",
                                  "ulimit -v " + std::to_string(c.address_space_mb * 1024) +

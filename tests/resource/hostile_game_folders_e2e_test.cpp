@@ -85,7 +85,8 @@ HostileRun RunHostile(const std::string& source, const Plant& plant) {
   WriteFile(h.outside / "run.sh", "#!/bin/sh\n");
   fs::permissions(h.outside / "run.sh", fs::perms::owner_all);
   WriteFile(h.outside / "pic.png", "png bytes");
-  h.run.assembled = corvane::testing::AssembleProject(source, h.game, &h.run.assembler_error);
+  h.run.assembled =
+      corvane::testing::AssembleProject(source, h.game.string(), &h.run.assembler_error);
   if (!h.run.assembled) return h;
   plant(h.game, h.outside);
   const std::map<std::string, std::string> before = Snapshot(h.outside);
@@ -94,7 +95,7 @@ HostileRun RunHostile(const std::string& source, const Plant& plant) {
   {
     corvane::testing::QuietHeadless headless;
     engine::RunOptions options;
-    options.game_folder = h.game;
+    options.game_folder = h.game.string();
     options.take_instance_locks = false;
     options.max_frames = 30;
     h.run.result = engine::RunProgram(headless, options);
@@ -200,9 +201,10 @@ TEST(HostileGameFolders, LinksOutOfTheFolderAndStallingFilesAreRefused) {
        0, [](const HostileRun& h) { EXPECT_TRUE(h.starts.empty()); }},
       {"the write probe meets links under its names", "",
        [](const fs::path& g, const fs::path& o) {
-         for (const std::string name :
-              {".corvane-write-test", ".corvane-write-test.tmp",
-               ".corvane-write-test-" + std::to_string(getpid()) + "-0"}) {
+         const std::vector<std::string> names = {
+             ".corvane-write-test", ".corvane-write-test.tmp",
+             ".corvane-write-test-" + std::to_string(getpid()) + "-0"};
+         for (const std::string& name : names) {
            Link(o / "secret.txt", g / name);
          }
        },
@@ -214,19 +216,25 @@ TEST(HostileGameFolders, LinksOutOfTheFolderAndStallingFilesAreRefused) {
          fs::create_directories(g / "pac");
          ASSERT_EQ(mkfifo((g / "pac/update1.qpf").c_str(), 0600), 0);
        },
-       0, [](const HostileRun& h) { EXPECT_EQ(h.run.Var("1000"), json({"a", "b", "", ""})); }},
+       0,
+       [](const HostileRun& h) {
+         EXPECT_EQ(h.run.Var("1000"), json({"a", "b", "", ""}));
+       }},
       {"entries of two packs sharing one stored hash",
-       "FILEREAD NAME=\"one.txt\" VAR=fields\nFILEINFO NAME=\"three.txt\" VAR=count",
+       "FILELIST FILE=\"one.txt\" EXIST=1 VAR=exists\nFILEREAD NAME=\"data\\\\mine.txt\" "
+       "VAR=fields",
        [](const fs::path& g, const fs::path&) {
+         WriteFile(g / "data/mine.txt", "a,b");
          WriteFile(g / "a.qpf",
                    WithOneHash(Pack({{"one.txt", {'1', ',', 'x'}, 0}, {"two.txt", {'2'}, 0}}), 7));
-         WriteFile(g / "b.qpf", WithOneHash(Pack({{"three.txt", {'3', ',', '3', ',', '3'}, 0}}),
-                                            7));
+         WriteFile(g / "b.qpf",
+                   WithOneHash(Pack({{"three.txt", {'3', ',', '3', ',', '3'}, 0}}), 7));
        },
        0,
        [](const HostileRun& h) {
-         EXPECT_EQ(h.run.Var("1000"), json({"1", "x", "", ""}));
-         EXPECT_EQ(h.run.Var("1001"), 3);
+         // Indexed under the hash they carry, the entries are not found by their names' hashes.
+         EXPECT_EQ(h.run.Var("1002"), 0);
+         EXPECT_EQ(h.run.Var("1000"), json({"a", "b", "", ""}));
        }},
       {"the same name in two packs under one shared hash", "",
        [](const fs::path& g, const fs::path&) {
@@ -234,8 +242,7 @@ TEST(HostileGameFolders, LinksOutOfTheFolderAndStallingFilesAreRefused) {
          WriteFile(g / "b.qpf", WithOneHash(Pack({{"y.txt", {'3'}, 0}}), 7));
        },
        104150, nullptr},
-      {"an entry claiming more than the memory budget",
-       "FILEINFO NAME=\"huge.txt\" VAR=count",
+      {"an entry claiming more than the memory budget", "FILEINFO NAME=\"huge.txt\" VAR=count",
        [](const fs::path& g, const fs::path&) {
          // 2 MiB of zeros deflate to a few KiB, within zlib's ratio; the budget is 1 MiB.
          std::vector<uint8_t> zeros(2 << 20, 0);

@@ -11,8 +11,8 @@
 
 #include "platform/encoding.h"
 #include "platform/instance_lock.h"
-#include "platform/sdl/sdl_keys.h"
 #include "platform/process.h"
+#include "platform/sdl/sdl_keys.h"
 #include "platform/spawn.h"
 
 extern "C" __attribute__((weak)) void __lsan_disable();

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-
 #include <string>
 
 #include "runtime/error_report.h"

@@ -65,8 +65,8 @@ void WriteDump(Emit&& emit) {
   out += first_variable ? "},\n  \"error\": " : "\n  },\n  \"error\": ";
   if (runtime::AnyErrorReported()) {
     const runtime::ReportedError& first = runtime::FirstError();
-    out += "{\n    \"id\": " + std::to_string(first.id) + ",\n    \"text\": " +
-           JsonText(first.text) + "\n  }";
+    out += "{\n    \"id\": " + std::to_string(first.id) +
+           ",\n    \"text\": " + JsonText(first.text) + "\n  }";
   } else {
     out += "null";
   }

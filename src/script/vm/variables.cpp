@@ -49,8 +49,8 @@ uint64_t TextBufferBytes(size_t capacity) {
 }
 
 uint64_t FootprintOf(VarType type, int64_t count, size_t initial_text_size) {
-  const uint64_t each = ElementFootprint(type) +
-                        (type == VarType::kString ? TextBufferBytes(initial_text_size) : 0);
+  const uint64_t each =
+      ElementFootprint(type) + (type == VarType::kString ? TextBufferBytes(initial_text_size) : 0);
   return each * static_cast<uint64_t>(count);
 }
 

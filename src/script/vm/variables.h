@@ -53,8 +53,9 @@ bool VariableExists(int32_t number);
 // Declares n with the type, the dimensions (dim_count 0..8; each taken as a signed 32-bit value)
 // and the initial value of every element, discarding the old contents. Errors: 101100 with the
 // argument 4000000 (more than 4,000,000 elements), 101110 (no elements: a dimension of 0 or
-// less), 100010 (allocation, or more than the memory budget allows); on any of them the variable keeps its old storage. A number
-// outside the table or a dim_count outside 0..8 returns false without a message.
+// less), 100010 (allocation, or more than the memory budget allows); on any of them the variable
+// keeps its old storage. A number outside the table or a dim_count outside 0..8 returns false
+// without a message.
 bool DeclareVariable(int32_t number, VarType type, const int32_t* dims, int dim_count,
                      const InitialValue& initial, uint8_t var_class = 0);
 
