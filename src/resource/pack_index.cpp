@@ -336,11 +336,17 @@ int DetectEmbeddedPack() {
 
 namespace {
 
-// The broken-build message: the program claims appended game data that it does not carry.
-int ReportBrokenBuild() {
-  ShowMessage("", platform::MessageBoxKind::kOk, platform::MessageBoxIcon::kError, "FS");
-  runtime::RecordUnnumberedFailure("FS");
-  return -1;
+// The embedded-pack trailer of a program file: R, or kNoEmbeddedPack when there is none.
+uint32_t TrailerOf(const platform::RandomAccessFile& file) {
+  uint8_t trailer[pack::kEmbedTrailerSize];
+  uint32_t r = pack::kNoEmbeddedPack;
+  const uint64_t size = file.Size();
+  if (size < sizeof trailer ||
+      file.ReadAt(size - sizeof trailer, trailer, sizeof trailer) != sizeof trailer ||
+      !pack::ParseEmbedTrailer(trailer, &r)) {
+    return pack::kNoEmbeddedPack;
+  }
+  return r;
 }
 
 }  // namespace
@@ -351,19 +357,19 @@ int DetectEmbeddedPackIn(const std::string& program_path) {
   platform::RandomAccessFile file;
   if (program_path.empty() || !file.Open(program_path)) return 0;
   uint64_t size = file.Size();
-  uint8_t trailer[pack::kEmbedTrailerSize];
-  uint32_t r = pack::kNoEmbeddedPack;
-  if (size < sizeof trailer ||
-      file.ReadAt(size - sizeof trailer, trailer, sizeof trailer) != sizeof trailer ||
-      !pack::ParseEmbedTrailer(trailer, &r) || r == pack::kNoEmbeddedPack) {
-    return 0;
+  uint32_t r = TrailerOf(file);
+  if (r == 0) {
+    // A build whose data offset was never filled in cannot run: a failure, recorded for the
+    // variable dump as well.
+    ShowMessage("", platform::MessageBoxKind::kOk, platform::MessageBoxIcon::kError, "FS");
+    runtime::RecordUnnumberedFailure("FS");
+    return -1;
   }
-  // A trailer is only written together with the data it points at, so a trailer that points
-  // nowhere useful marks a damaged program file rather than a plain runtime.
   uint8_t header[pack::kEmbedHeaderSize];
-  if (r == 0 || size <= r || file.ReadAt(r, header, sizeof header) != sizeof header ||
-      std::memcmp(header, "QVER", 4) != 0 || uint64_t{r} + LoadU32(header + 4) > size) {
-    return ReportBrokenBuild();
+  if (r == pack::kNoEmbeddedPack || size == 0 || size <= r ||
+      file.ReadAt(r, header, sizeof header) != sizeof header ||
+      std::memcmp(header, "QVER", 4) != 0) {
+    return 0;
   }
   s.embedded = true;
   s.pack_mode = true;
@@ -375,13 +381,12 @@ int DetectEmbeddedPackIn(const std::string& program_path) {
 
 bool ProgramCarriesPack(const std::string& program_path) {
   platform::RandomAccessFile file;
-  uint8_t trailer[pack::kEmbedTrailerSize];
-  uint32_t r = pack::kNoEmbeddedPack;
-  if (program_path.empty() || !file.Open(program_path) || file.Size() < sizeof trailer) {
-    return false;
-  }
-  return file.ReadAt(file.Size() - sizeof trailer, trailer, sizeof trailer) == sizeof trailer &&
-         pack::ParseEmbedTrailer(trailer, &r) && r != pack::kNoEmbeddedPack;
+  if (program_path.empty() || !file.Open(program_path)) return false;
+  const uint32_t r = TrailerOf(file);
+  uint8_t magic[4];
+  // R = 0 counts: start-up then reports the broken build instead of a missing game folder.
+  return r == 0 || (r != pack::kNoEmbeddedPack && r < file.Size() &&
+                    file.ReadAt(r, magic, 4) == 4 && std::memcmp(magic, "QVER", 4) == 0);
 }
 
 bool HasEmbeddedPack() {

@@ -42,11 +42,11 @@ TEST(HostileScripts, EndWithTheirErrorAndTheirDump) {
   const std::string long_lines = std::string(3 << 20, 'x') + "\n" + std::string(8, 'y') + "\n";
   const ScriptCase cases[] = {
       {"one array larger than the budget",
-       "global int kept = 5\nglobal int big\n*SYSTEM_START\nDIMINT big[4000000]\nEXIT\n", 16, "",
+       "global int kept = 5\nglobal int big[1]\n*SYSTEM_START\nDIMINT big[4000000] 0\nEXIT\n", 16, "",
        100010, "5"},
       {"arrays that together pass the budget",
-       "global int kept = 5\nglobal int a\nglobal int b\nglobal int c\n*SYSTEM_START\n"
-       "DIMINT a[1000000]\nDIMINT b[1000000]\nDIMINT c[1000000]\nEXIT\n",
+       "global int kept = 5\nglobal int a[1]\nglobal int b[1]\nglobal int c[1]\n*SYSTEM_START\n"
+       "DIMINT a[1000000] 0\nDIMINT b[1000000] 0\nDIMINT c[1000000] 0\nEXIT\n",
        16, "", 100010, "5"},
       {"texts that grow past the budget",
        "global int kept = 5\nglobal str t = \"x\"\nglobal str s[20000]\nglobal int i\n"
@@ -64,7 +64,7 @@ TEST(HostileScripts, EndWithTheirErrorAndTheirDump) {
        "GOTO *idle\n",
        4, "", 100010, "5"},
       {"a variable re-declared within the budget again and again",
-       "global int a\nglobal int n\n*SYSTEM_START\nLOOP 200\n  DIMINT a[500000]\n  n += 1\n"
+       "global int a[1]\nglobal int n\n*SYSTEM_START\nLOOP 200\n  DIMINT a[500000] 0\n  n += 1\n"
        "LOOPEND\nEXIT\n",
        16, "", 0, nullptr},
       {"millions of commas read into four elements",
@@ -75,12 +75,12 @@ TEST(HostileScripts, EndWithTheirErrorAndTheirDump) {
        "global str f[2]\n*SYSTEM_START\nFILECACHE NAME=\"data\\\\big.txt\" VAR=f\nEXIT\n", 64,
        long_lines, 0, nullptr},
       {"dimensions beyond 32 bits",
-       "global int a\n*SYSTEM_START\nDIMINT a[4294967297, 4294967297]\nEXIT\n", 0, "", 101100,
+       "global int a[1, 1]\n*SYSTEM_START\nDIMINT a[4294967297, 4294967297] 0\nEXIT\n", 0, "", 101100,
        nullptr},
-      {"one dimension beyond 32 bits", "global int a\n*SYSTEM_START\nDIMSTR a[4294967297]\nEXIT\n",
-       0, "", 101100, nullptr},
+      {"one dimension beyond 32 bits",
+       "global str a[1]\n*SYSTEM_START\nDIMSTR a[4294967297] \"\"\nEXIT\n", 0, "", 101100, nullptr},
       {"a negative dimension beyond 32 bits",
-       "global int a\n*SYSTEM_START\nDIMREAL a[-4294967295]\nEXIT\n", 0, "", 101110, nullptr},
+       "global real a[1]\n*SYSTEM_START\nDIMREAL a[-4294967295] 0\nEXIT\n", 0, "", 101110, nullptr},
   };
   for (const ScriptCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -89,7 +89,9 @@ TEST(HostileScripts, EndWithTheirErrorAndTheirDump) {
     EXPECT_EQ(run.result.end, engine::RunEnd::kNormal);
     EXPECT_LT(run.result.frames, 120) << "the run did not end on its own";
     EXPECT_EQ(run.ErrorId(), c.error) << run.ErrorText();
-    if (c.expected_1000) EXPECT_EQ(run.Var("1000"), json::parse(c.expected_1000));
+    if (c.expected_1000) {
+      EXPECT_EQ(run.Var("1000"), json::parse(c.expected_1000));
+    }
   }
 }
 

@@ -236,12 +236,32 @@ TEST_F(CorvaneProcess, RuntimeWithAnAppendedGameRunsItWithoutAGameFolder) {
             42);
 }
 
+// A runtime whose appended-pack trailer is broken (data offset 0) fails: status 1 and the
+// failure in the dump, not the normal end of a runtime without a game.
+TEST_F(CorvaneProcess, BrokenTrailerIsAFailureWithItsDump) {
+  std::vector<uint8_t> program;
+  ASSERT_EQ(ReadWholeFile(binary_, &program), FileStatus::kOk);
+  const uint8_t trailer[] = {0, 0, 0, 0, 'Q', 'V', 'R', 'S'};
+  program.insert(program.end(), trailer, trailer + 8);
+  const std::string broken = scratch_ + "/broken-runtime";
+  ASSERT_TRUE(WriteWholeFile(broken, program.data(), program.size()));
+  chmod(broken.c_str(), 0755);
+  const std::string dump = scratch_ + "/broken.json";
+  std::string errors;
+  EXPECT_EQ(
+      RunToEnd({broken, "--headless", "--dump-vars", dump}, Env(""), scratch_ + "/run", &errors), 1)
+      << errors;
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(ReadWholeFile(dump, &bytes), FileStatus::kOk) << errors;
+  EXPECT_EQ(nlohmann::json::parse(std::string(bytes.begin(), bytes.end()))["error"]["text"], "FS");
+}
+
 // A script that asks for more memory than there is ends with 100010 and still writes its dump:
 // stopped by the memory budget, or by a failed allocation under an address-space limit.
 TEST_F(CorvaneProcess, MemoryExhaustionEndsWithTheErrorInTheDump) {
   const std::string game = Game(
-      "global int kept = 5\nglobal str t = \"x\"\nglobal str s\nglobal int i\n*SYSTEM_START\n"
-      "DIMSTR s[4000000]\nLOOP 11\n  t += t\nLOOPEND\nLOOP 4000000\n  s[i] = t\n  i += 1\n"
+      "global int kept = 5\nglobal str t = \"x\"\nglobal str s[1]\nglobal int i\n*SYSTEM_START\n"
+      "DIMSTR s[4000000] \"\"\nLOOP 11\n  t += t\nLOOPEND\nLOOP 4000000\n  s[i] = t\n  i += 1\n"
       "LOOPEND\nEXIT\n");
   struct Case {
     const char* what;

@@ -119,6 +119,7 @@ struct FolderCase {
   Plant plant;
   int error;  // the error the run reports, 0 for none
   std::function<void(const HostileRun&)> check;
+  engine::RunEnd end = engine::RunEnd::kNormal;  // how the run ends
 };
 
 const char kDeclarations[] = R"(global str fields[4]
@@ -241,7 +242,7 @@ TEST(HostileGameFolders, LinksOutOfTheFolderAndStallingFilesAreRefused) {
          WriteFile(g / "a.qpf", WithOneHash(Pack({{"x.txt", {'1'}, 0}, {"y.txt", {'2'}, 0}}), 7));
          WriteFile(g / "b.qpf", WithOneHash(Pack({{"y.txt", {'3'}, 0}}), 7));
        },
-       104150, nullptr},
+       104150, nullptr, engine::RunEnd::kStartupFailed},
       {"an entry claiming more than the memory budget", "FILEINFO NAME=\"huge.txt\" VAR=count",
        [](const fs::path& g, const fs::path&) {
          // 2 MiB of zeros deflate to a few KiB, within zlib's ratio; the budget is 1 MiB.
@@ -258,7 +259,7 @@ TEST(HostileGameFolders, LinksOutOfTheFolderAndStallingFilesAreRefused) {
     HostileRun h = RunHostile(source, c.plant);
     ASSERT_TRUE(h.run.assembled) << h.run.assembler_error;
     EXPECT_EQ(h.run.ErrorId(), c.error) << h.run.ErrorText();
-    EXPECT_EQ(h.run.result.end, engine::RunEnd::kNormal);
+    EXPECT_EQ(h.run.result.end, c.end);
     if (c.check) c.check(h);
   }
 }

@@ -88,26 +88,6 @@ TEST_F(PackToolTest, AppendedPackIsReadByTheRuntime) {
   EXPECT_FALSE(ProgramCarriesPack(Path("runtime")));
 }
 
-// A trailer whose pack is not where it points marks a damaged build: start-up fails instead of
-// running as a runtime without a game.
-TEST_F(PackToolTest, TrailerThatPointsAtNoPackIsAFailure) {
-  std::vector<uint8_t> program(3000, 0xCC);
-  const uint8_t trailers[][8] = {
-      {0x00, 0x00, 0x00, 0x00, 'Q', 'V', 'R', 'S'},  // points at the start
-      {0x10, 0x00, 0x00, 0x00, 'Q', 'V', 'R', 'S'},  // points at no header
-      {0xFF, 0xFF, 0x00, 0x00, 'Q', 'V', 'R', 'S'},  // points past the end
-  };
-  for (const auto& trailer : trailers) {
-    std::vector<uint8_t> bytes = program;
-    bytes.insert(bytes.end(), trailer, trailer + 8);
-    WriteBytes("broken", bytes);
-    ResetPacks();
-    EXPECT_TRUE(ProgramCarriesPack(Path("broken")));
-    EXPECT_EQ(DetectEmbeddedPackIn(Path("broken")), -1);
-    EXPECT_FALSE(HasEmbeddedPack());
-  }
-}
-
 // The tool and the runtime agree: a base pack may not store a name twice, an update pack may.
 TEST_F(PackToolTest, VerifyReportsANameStoredTwiceAsTheRuntimeDoes) {
   std::vector<uint8_t> bytes = BuildPack({Entry("a.bin", "one"), Entry("b.bin", "two")});
