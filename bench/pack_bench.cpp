@@ -3,8 +3,12 @@
 // inflate of the same stored bytes in the same run. A lookup binary-searches the sorted hashes,
 // then opens the pack and reads the entry's name to check it; a read also opens the pack, reads
 // the descriptor and the stored bytes, checks nothing more when inflate succeeds, and inflates.
+// Loading the index of 199,999 entries that all carry one stored hash (a crafted pack) runs
+// beside loading the same names with their own hashes: the duplicate check must stay about
+// linear however the hashes fall (well under a second for the shared-hash pack).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -118,6 +122,60 @@ void BM_PackReadCompressed(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kLargeSize);
 }
 BENCHMARK(BM_PackReadCompressed);
+
+// Writes a pack of kEntries small entries to folder/data.qpf; with shared_hash, every index entry
+// then gets the same stored hash.
+void WriteIndexPack(const fs::path& folder, bool shared_hash) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  std::vector<pk::PackInput> files;
+  files.reserve(kEntries);
+  for (int i = 0; i < kEntries; ++i) files.push_back({EntryName(i), {'x'}, 2});
+  pk::PackWriteOptions options;
+  options.repair = false;
+  std::vector<uint8_t> pack;
+  std::string error;
+  if (!pk::WritePack(files, options, &pack, &error)) std::abort();
+  if (shared_hash) {
+    pk::PackHeader header;
+    if (!pk::ParseHeader(pack.data(), &header)) std::abort();
+    uint8_t* index = pack.data() + pk::kHeaderSize;
+    pk::WalkIndex(index, header.index_size, header.entry_count, [&](const pk::IndexEntry& e) {
+      const uint8_t hash[4] = {0x78, 0x56, 0x34, 0x12};
+      std::copy(hash, hash + 4, index + e.offset);
+      return true;
+    });
+  }
+  std::ofstream(folder / "data.qpf", std::ios::binary)
+      .write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
+}
+
+void LoadIndexOf(benchmark::State& state, bool shared_hash) {
+  F();  // installs the platform
+  const fs::path folder =
+      fs::path(CORVANE_BENCH_WORK_DIR) / (shared_hash ? "shared-hash" : "own-hash");
+  WriteIndexPack(folder, shared_hash);
+  SetGameFolder(folder.string());
+  for (auto _ : state) {
+    ResetPacks();
+    if (LoadPackIndex() != 0 || PackEntryCount() != kEntries) state.SkipWithError("load failed");
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kEntries);
+  // The other benchmarks read the fixture's pack.
+  ResetPacks();
+  SetGameFolder((fs::path(CORVANE_BENCH_WORK_DIR) / "pack").string());
+  if (LoadPackIndex() != 0) std::abort();
+}
+
+void BM_PackIndexOwnHashes(benchmark::State& state) {
+  LoadIndexOf(state, false);
+}
+BENCHMARK(BM_PackIndexOwnHashes)->Unit(benchmark::kMillisecond);
+
+void BM_PackIndexSharedHash(benchmark::State& state) {
+  LoadIndexOf(state, true);
+}
+BENCHMARK(BM_PackIndexSharedHash)->Unit(benchmark::kMillisecond);
 
 void BM_RawInflate(benchmark::State& state) {
   const std::vector<uint8_t>& stored = F().stored;

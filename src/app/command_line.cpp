@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/encoding.h"
 #include "platform/files.h"
 
 namespace corvane::app {
@@ -23,6 +24,17 @@ bool IsStartOption(const std::string& argument) {
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() &&
          text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A build word must have code page 932 bytes to checksum or to name a folder with; "" when it
+// has, else the message.
+std::string CheckBuildWord(const char* option, const std::string& word) {
+  std::string converted;
+  if (word.empty()) return std::string(option) + " needs a word that is not empty";
+  if (!platform::Utf8ToCp932(word, &converted)) {
+    return std::string(option) + " \"" + word + "\" has no code page 932 form";
+  }
+  return "";
 }
 
 }  // namespace
@@ -46,8 +58,9 @@ int ParseCommandLine(int argc, char** argv, CommandLine* out) {
 
   CLI::App app{"Corvane: runs a visual-novel game from its folder of compiled scripts and packs.",
                "corvane"};
-  app.add_option("GAME_DIR", out->game_folder,
-                 "the game's folder (qvbin/ and/or *.qpf); default: the current folder");
+  CLI::Option* game_dir =
+      app.add_option("GAME_DIR", out->game_folder,
+                     "the game's folder (qvbin/ and/or *.qpf); default: the current folder");
   app.add_flag("--headless", out->headless, "no window and no audio device; virtual clock");
   app.add_option("--frames", out->frames, "end normally after N frame steps")
       ->type_name("N")
@@ -78,6 +91,14 @@ int ParseCommandLine(int argc, char** argv, CommandLine* out) {
   } catch (const CLI::ParseError& e) {
     int status = app.exit(e);
     return status == 0 ? kExitNormal : kExitBadCommandLine;
+  }
+  out->game_folder_given = game_dir->count() > 0;
+  std::string problem;
+  if (*title) problem = CheckBuildWord("--title-word", title_word);
+  if (problem.empty() && *brand) problem = CheckBuildWord("--brand-word", brand_word);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "corvane: %s\n", problem.c_str());
+    return kExitBadCommandLine;
   }
   if (*title) out->title_word = title_word;
   if (*brand) out->brand_word = brand_word;

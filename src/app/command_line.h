@@ -14,6 +14,7 @@ constexpr int kExitBadCommandLine = 2;
 
 struct CommandLine {
   std::string game_folder = ".";
+  bool game_folder_given = false;
   bool headless = false;
   int64_t frames = -1;
   std::string dump_vars_path;

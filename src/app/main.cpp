@@ -8,6 +8,8 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/process.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/system.h"
+#include "resource/pack_index.h"
 #include "runtime/error_report.h"
 #include "script/format/build_words.h"
 #include "script/vm/script_files.h"
@@ -46,8 +48,14 @@ int main(int argc, char** argv) {
   CommandLine command_line;
   if (int status = corvane::app::ParseCommandLine(argc, argv, &command_line); status >= 0)
     return status;
+  // A runtime that carries its game (corvane-pack append) runs it from its own folder when no
+  // game folder is named.
+  const std::string executable = corvane::platform::ExecutablePath();
+  const bool carries_game =
+      !command_line.game_folder_given && corvane::resource::ProgramCarriesPack(executable);
+  if (carries_game) command_line.game_folder = corvane::platform::ExecutableFolder();
   // A start option does its work before the game is read, so it needs no game folder.
-  if (command_line.start_option.empty()) {
+  if (command_line.start_option.empty() && !carries_game) {
     std::string problem = corvane::app::CheckGameFolder(command_line.game_folder);
     if (!problem.empty()) {
       std::fprintf(stderr, "corvane: %s\n", problem.c_str());
@@ -61,7 +69,7 @@ int main(int argc, char** argv) {
 
   corvane::engine::RunOptions options;
   options.game_folder = command_line.game_folder;
-  options.executable_path = corvane::platform::ExecutablePath();
+  options.executable_path = executable;
   options.arguments = command_line.arguments;
   options.game_arguments = command_line.game_arguments;
   options.start_option = command_line.start_option;

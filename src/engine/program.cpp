@@ -6,6 +6,7 @@
 #include "engine/run_state.h"
 #include "engine/shutdown.h"
 #include "engine/startup.h"
+#include "runtime/memory_budget.h"
 #include "runtime/run_control.h"
 #include "script/vm/execution_context.h"
 
@@ -16,6 +17,7 @@ RunResult RunProgram(platform::Platform& platform, const RunOptions& options) {
   platform::Install(&platform);
   vm::Exec() = vm::ExecutionContext{};
   runtime::ResetRunControl();
+  runtime::ResetMemoryBudget();
   Pacer().ResetToDefaults();
 
   RunState s;

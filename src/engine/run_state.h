@@ -29,6 +29,7 @@ struct RunState {
   platform::InstanceLock start_lock;
   platform::InstanceLock instance_lock;
   platform::InstanceLock folder_lock;
+  bool lock_warning_given = false;  // a lock that cannot be taken is reported once per run
 
   bool appended_game_data = false;  // the executable carries the game (the pack layer decides)
   platform::Size client_size;

@@ -18,6 +18,7 @@
 #include "runtime/critical_section.h"
 #include "runtime/diag.h"
 #include "runtime/error_report.h"
+#include "runtime/memory_budget.h"
 #include "runtime/render_workers.h"
 #include "runtime/system_facts.h"
 #include "script/format/build_words.h"
@@ -33,7 +34,6 @@ using platform::MessageBoxKind;
 constexpr char kStartLockName[] = "corvane1";
 // The settings program that "/qvcfg" starts, looked for beside the runtime.
 constexpr char kSettingsProgram[] = "corvane-settings";
-constexpr char kWriteTestFile[] = ".corvane-write-test";
 
 struct Step {
   const char* name;
@@ -57,6 +57,21 @@ std::string FolderOf(const std::string& path) {
 
 // --- Entry steps ----------------------------------------------------------------------------
 
+// A lock that cannot be taken (no private lock folder, a link or a folder planted under the
+// lock's name) does not keep the game from running: the player is told once, and this copy runs
+// without the single-instance guard.
+void WarnLockUnavailable(RunState& s) {
+  if (s.lock_warning_given) return;
+  s.lock_warning_given = true;
+  const std::string folder = platform::LockFolder();
+  platform::WriteWarning(folder.empty()
+                             ? "no private lock folder could be used; running without the "
+                               "single-instance guard"
+                             : "a lock file under " + folder +
+                                   " could not be taken; running without the single-instance "
+                                   "guard");
+}
+
 StepResult TakeStartLock(RunState& s) {
   if (!s.options.take_instance_locks) return StepResult::kContinue;
   switch (s.start_lock.Acquire(platform::LockFilePath(kStartLockName))) {
@@ -66,10 +81,10 @@ StepResult TakeStartLock(RunState& s) {
       s.result.note = "another copy is starting at this moment";
       return StepResult::kEnd;
     case platform::InstanceLock::Result::kFailed:
-      break;
+      WarnLockUnavailable(s);
+      return StepResult::kContinue;
   }
-  s.result.note = "the start lock could not be created under " + platform::UserRuntimeFolder();
-  return StepResult::kEnd;
+  return StepResult::kContinue;
 }
 
 StepResult ComputePathsAndNames(RunState& s) {
@@ -99,7 +114,7 @@ StepResult TakeGameLock(RunState& s, platform::InstanceLock& lock, const std::st
                           : "this game is already running";
       return StepResult::kEnd;
     case platform::InstanceLock::Result::kFailed:
-      // A lock that cannot be taken at all does not keep the game from running.
+      WarnLockUnavailable(s);
       return StepResult::kContinue;
   }
   return StepResult::kContinue;
@@ -119,7 +134,8 @@ StepResult ReleaseStartLock(RunState& s) {
 }
 
 StepResult LookForAppendedGameData(RunState& s) {
-  if (s.hooks->detect_embedded_pack() != 0) return StepResult::kEnd;
+  // A program file whose trailer is broken cannot run its game: a failure, not a quiet end.
+  if (s.hooks->detect_embedded_pack() != 0) return StepResult::kFail;
   s.appended_game_data = s.hooks->has_embedded_pack();
   return StepResult::kContinue;
 }
@@ -165,8 +181,10 @@ StepResult CheckOperatingSystem(RunState&) {
 
 StepResult BuildUnscramblingKey(RunState& s) {
   // The title word of the game's settings gives the key; the pack reader's byte table is built
-  // by the pack layer.
-  return s.hooks->load_build_words() == 0 ? StepResult::kContinue : StepResult::kFail;
+  // by the pack layer. The same settings file sets the memory budget.
+  if (s.hooks->load_build_words() != 0) return StepResult::kFail;
+  runtime::SetMemoryBudget(script::GetBuildWords().memory_budget_mb << 20);
+  return StepResult::kContinue;
 }
 
 StepResult HandleStartOptions(RunState& s) {
@@ -209,11 +227,8 @@ StepResult InitialiseTablesAndCheckDataFolder(RunState& s) {
   // Picks the blend kernels for this processor once, before any frame. A failed test write
   // marks the game folder read-only for the scripts.
   layer::ActiveKernels();
-  const std::string probe = platform::JoinPath(s.options.game_folder, kWriteTestFile);
-  const char byte = 0;
-  const bool writable = platform::WriteFileAtomic(probe, &byte, 1);
-  if (writable) platform::DeleteFile(probe);
-  runtime::MutableFacts().data_folder_read_only = !writable;
+  runtime::MutableFacts().data_folder_read_only =
+      !platform::CanCreateFilesIn(s.options.game_folder);
   return StepResult::kContinue;
 }
 

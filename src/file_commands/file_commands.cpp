@@ -59,7 +59,9 @@ bool ReadTextFile(const std::string& name, std::string* text) {
     return false;
   }
   if (resource::ReadFoundFile(&request, name) != 0) return false;
+  text->reserve(static_cast<size_t>(request.size) + 2);
   text->assign(reinterpret_cast<const char*>(request.data.get()), request.size);
+  request.data.reset();
   text->append("\r\n");
   return true;
 }
@@ -101,8 +103,9 @@ void Launch(const std::string& target, const std::string& parameters, bool wait)
   std::vector<std::string> args;
   std::string utf8_parameters = platform::Cp932ToUtf8Lossy(parameters);
   if (!platform::OpenCommandFor(host, utf8_parameters, &program, &args)) return;
+  // Both go through the backend: a headless run starts nothing and so never blocks here.
   if (wait) {
-    platform::RunAndWait(program, args);
+    platform::Get().RunProcessAndWait(program, args);
   } else {
     platform::Get().StartProcess(program, args);
   }
@@ -188,11 +191,17 @@ int8_t CmdFileRead() {
   std::string text;
   if (!ReadTextFile(name, &text)) return -1;
   if (!vm::Given(1)) return 0;
-  std::vector<std::string> fields = resource::SplitFields(text);
-  for (size_t i = 0; i < fields.size(); ++i) {
-    vm::StoreText({variable, static_cast<int64_t>(i)}, fields[i]);
-  }
-  return 0;
+  // Each field is stored as it is split, and the split stops when the variable is full: the
+  // command holds no more than the variable keeps, however large the file.
+  const int64_t limit = vm::ElementCount(variable);
+  int64_t index = 0;
+  bool stored = true;
+  resource::ForEachField(text, [&](std::string_view field) {
+    if (index >= limit) return false;
+    stored = vm::StoreText({variable, index++}, field);
+    return stored;
+  });
+  return stored ? 0 : -1;
 }
 
 int8_t CmdFileInfo() {
@@ -215,12 +224,14 @@ int8_t CmdFileCache() {
   std::string text;
   if (!ReadTextFile(name, &text)) return -1;
   if (vm::Given(1)) {
-    int64_t limit = vm::FirstDimension(variable);
+    const int64_t limit = vm::FirstDimension(variable);
     int64_t index = 0;
-    for (const std::string& line : resource::SplitLines(text)) {
-      if (index >= limit) break;
-      vm::StoreText({variable, index++}, line + "\r");
-    }
+    std::string stored_line;
+    resource::ForEachLine(text, [&](std::string_view line) {
+      if (index >= limit) return false;
+      stored_line.assign(line).push_back('\r');
+      return vm::StoreText({variable, index++}, stored_line);
+    });
     for (int i = 0; i < 2 && index < limit; ++i) vm::StoreText({variable, index++}, "");
   }
   if (clear_messages) vm::ResetMessageBuffer();

@@ -31,6 +31,25 @@ std::string ReadLink(const std::string& path) {
   return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
+// True when path is a folder itself (not a link to one) that belongs to this user and whose
+// mode allows others at most what `allowed` grants: only then can no other user plant links or
+// folders under the lock names.
+bool IsOwnFolder(const std::string& path, mode_t allowed) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  return st.st_uid == getuid() && (st.st_mode & 077 & ~allowed) == 0;
+}
+
+bool IsPrivateFolder(const std::string& path) {
+  return IsOwnFolder(path, 0);
+}
+
+// Creates the folder private to the user when it is missing, and tells whether it is usable.
+bool MakePrivateFolder(const std::string& path) {
+  mkdir(path.c_str(), 0700);
+  return IsPrivateFolder(path);
+}
+
 uint32_t Fnv1a(std::string_view text) {
   uint32_t h = 2166136261u;
   for (unsigned char c : text) h = (h ^ c) * 16777619u;
@@ -41,8 +60,16 @@ uint32_t Fnv1a(std::string_view text) {
 
 InstanceLock::Result InstanceLock::Acquire(const std::string& path) {
   Release();
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (path.empty()) return Result::kFailed;
+  // A link planted under the name is never followed (it would truncate its target), and only a
+  // regular file can be a lock.
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd < 0) return Result::kFailed;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return Result::kFailed;
+  }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     bool busy = errno == EWOULDBLOCK;
     close(fd);
@@ -69,11 +96,25 @@ void InstanceLock::Release() {
   fd_ = -1;
 }
 
+std::string LockFolder() {
+  const std::string runtime = EnvironmentValue("XDG_RUNTIME_DIR");
+  if (!runtime.empty()) {
+    // The session's runtime folder is the user's own; others may at most look into it.
+    if (runtime.front() != '/') return "";
+    mkdir(runtime.c_str(), 0700);
+    if (!IsOwnFolder(runtime, 055)) return "";
+    const std::string folder = runtime + "/corvane";
+    return MakePrivateFolder(folder) ? folder : "";
+  }
+  // /tmp is shared: another user may have created the folder first, so it is checked, not
+  // trusted.
+  const std::string folder = "/tmp/corvane-" + std::to_string(getuid());
+  return MakePrivateFolder(folder) ? folder : "";
+}
+
 std::string LockFilePath(std::string_view name) {
-  std::string folder = UserRuntimeFolder();
-  mkdir(folder.c_str(), 0700);
-  folder += "/corvane";
-  mkdir(folder.c_str(), 0700);
+  const std::string folder = LockFolder();
+  if (folder.empty()) return "";
   std::string file;
   for (char c : name) file.push_back(c == '/' || c == '\0' ? ':' : c);
   if (file.size() > 200) {
@@ -94,7 +135,8 @@ void EnableActivationRequests() {
 }
 
 bool RequestActivation(const std::string& lock_path) {
-  int fd = open(lock_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (lock_path.empty()) return false;
+  int fd = open(lock_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
   char buffer[32] = {};
   ssize_t n = read(fd, buffer, sizeof buffer - 1);

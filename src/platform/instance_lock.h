@@ -15,7 +15,8 @@ class InstanceLock {
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
 
-  // Takes the lock without waiting. When activation requests are enabled, the holder's process
+  // Takes the lock without waiting. kFailed for an empty path, a link or anything but a regular
+  // file under the name. When activation requests are enabled, the holder's process
   // id is written into the file so that another copy can ask it to come to the front.
   Result Acquire(const std::string& path);
   void Release();
@@ -25,9 +26,15 @@ class InstanceLock {
   int fd_ = -1;
 };
 
-// The lock file for a name: "<runtime folder>/corvane/<name>.lock". The folder is created
-// (private to the user). Characters that cannot stand in a file name are replaced, and a name too
-// long for one is shortened with a hash of the whole.
+// The folder of the lock files: "$XDG_RUNTIME_DIR/corvane", or "/tmp/corvane-<uid>" without
+// XDG_RUNTIME_DIR. It is created with mode 0700 and used only when it is a real folder (not a
+// link) of this user that no one else may enter, inside an $XDG_RUNTIME_DIR of this user that
+// no one else may write to; "" when there is no such folder.
+std::string LockFolder();
+
+// The lock file for a name: "<lock folder>/<name>.lock", or "" when there is no usable lock
+// folder. Characters that cannot stand in a file name are replaced, and a name too long for one
+// is shortened with a hash of the whole.
 std::string LockFilePath(std::string_view name);
 
 // Lets other copies ask this process to bring its main window to the front: each request becomes

@@ -134,6 +134,9 @@ class Platform {
   // Starts a program (UTF-8 path and arguments) that runs on after this one ends. False when it
   // cannot be started.
   virtual bool StartProcess(const std::string& path, const std::vector<std::string>& args) = 0;
+  // Runs a program and blocks until it ends (a document opened and waited for). False when it
+  // could not be started.
+  virtual bool RunProcessAndWait(const std::string& path, const std::vector<std::string>& args) = 0;
 };
 
 // The backend in use. Start-up installs one; until then (and in unit tests that install none)

@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -66,6 +67,10 @@ std::string ExecutableFolder() {
 std::string EnvironmentValue(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());
   return value ? value : "";
+}
+
+void WriteWarning(std::string_view text) {
+  std::fprintf(stderr, "corvane: %.*s\n", static_cast<int>(text.size()), text.data());
 }
 
 std::string UserRuntimeFolder() {

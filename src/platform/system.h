@@ -15,6 +15,9 @@ std::string ExecutableFolder();
 // The value of an environment variable, or "" when it is not set.
 std::string EnvironmentValue(std::string_view name);
 
+// Writes "corvane: <text>" as one line to standard error (UTF-8).
+void WriteWarning(std::string_view text);
+
 // Per-user folders of the XDG base directory and user-dirs conventions. None of them is created.
 std::string UserRuntimeFolder();    // $XDG_RUNTIME_DIR, else a private folder under /tmp
 std::string UserDataFolder();       // $XDG_DATA_HOME, else ~/.local/share

@@ -11,6 +11,7 @@
 #include "resource/memory_cache.h"
 #include "resource/pack_index.h"
 #include "runtime/error_report.h"
+#include "runtime/memory_budget.h"
 #include "runtime/object_tree.h"
 
 namespace corvane::resource {
@@ -41,7 +42,10 @@ int ReadLoose(FileRequest* request, std::string_view name) {
   }
   uint64_t size = file.Size();
   std::unique_ptr<uint8_t[]> data;
-  if (size <= 0x7FFFFFFF) data.reset(new (std::nothrow) uint8_t[size]);
+  // Files larger than the memory budget are refused before anything is allocated.
+  if (size <= 0x7FFFFFFF && size <= runtime::MemoryBudget()) {
+    data.reset(new (std::nothrow) uint8_t[size]);
+  }
   if (!data) {
     runtime::ReportSystemError(kOutOfMemory, true, {name});
     return -3;

@@ -17,6 +17,9 @@ namespace {
 struct State {
   std::string folder;
   std::vector<std::string> extra_roots;  // host paths
+  // The allowed folders with their links resolved, filled as each can be resolved (the extra
+  // folders may be created after they are set).
+  std::map<std::string, std::string> resolved_roots;
   // Lower-cased UTF-8 entry name -> actual name, per host folder path.
   std::map<std::string, std::map<std::string, std::string>> listings;
 };
@@ -104,11 +107,38 @@ RootedName Rooted(std::string_view name) {
   return best;
 }
 
+bool IsSameOrBelow(const std::string& path, const std::string& folder) {
+  if (path.compare(0, folder.size(), folder) != 0) return false;
+  return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
+}
+
+// True when host_path, with its links resolved, lies inside the game folder or one of the extra
+// folders. A game may link between its own folders, but a link out of them would let scripts
+// read, overwrite or delete the player's other files.
+bool StaysInsideAllowedFolders(const std::string& host_path) {
+  std::string resolved;
+  if (!platform::ResolvePath(host_path, &resolved)) return false;
+  std::vector<const std::string*> roots = {&S().folder};
+  for (const std::string& root : S().extra_roots) roots.push_back(&root);
+  for (const std::string* root : roots) {
+    const std::string& key = root->empty() ? std::string(".") : *root;
+    auto it = S().resolved_roots.find(key);
+    if (it == S().resolved_roots.end()) {
+      std::string resolved_root;
+      if (!platform::ResolvePath(key, &resolved_root)) continue;
+      it = S().resolved_roots.emplace(key, std::move(resolved_root)).first;
+    }
+    if (IsSameOrBelow(resolved, it->second)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void SetGameFolder(const std::string& folder) {
   S().folder = folder;
   S().listings.clear();
+  S().resolved_roots.clear();
 }
 
 std::string_view WithoutGameFolderPrefix(std::string_view name) {
@@ -118,6 +148,7 @@ std::string_view WithoutGameFolderPrefix(std::string_view name) {
 void SetExtraRoots(std::vector<std::string> host_folders) {
   std::erase(host_folders, std::string());
   S().extra_roots = std::move(host_folders);
+  S().resolved_roots.clear();
 }
 
 const std::string& GameFolder() {
@@ -126,6 +157,7 @@ const std::string& GameFolder() {
 
 void InvalidateFolderListings() {
   S().listings.clear();
+  S().resolved_roots.clear();
 }
 
 std::string FindLooseFile(std::string_view name) {
@@ -140,7 +172,7 @@ std::string FindLooseFile(std::string_view name) {
     path = platform::JoinPath(path, it->second);
     return true;
   });
-  return found ? path : "";
+  return found && StaysInsideAllowedFolders(path) ? path : "";
 }
 
 std::string HostPathInGameFolder(std::string_view name) {
@@ -166,7 +198,7 @@ std::string HostPathInGameFolder(std::string_view name) {
     named = true;
     return true;
   });
-  return valid && named ? path : "";
+  return valid && named && StaysInsideAllowedFolders(path) ? path : "";
 }
 
 ReadOutcome ReadGameFile(std::string_view name, std::vector<uint8_t>* out) {

@@ -37,13 +37,15 @@ void SetExtraRoots(std::vector<std::string> host_folders);
 
 // The host path of a loose file or folder found for a game name, or "" when there is none.
 // A name never leaves the game folder or the extra folder it starts with: ".." components,
-// other absolute paths and drive letters fail.
+// other absolute paths and drive letters fail, and so does a path that a symbolic link leads out
+// of the game folder and the extra folders.
 std::string FindLooseFile(std::string_view name);
 
 // The host path a name addresses inside the game folder (or the extra folder it starts with), for
 // files the engine creates, copies or deletes: existing components are matched without case, new
 // ones are converted from code page 932. "" for a name that would leave those folders (another
-// absolute name, a drive, ".."), names no component (the folder itself) or has no UTF-8 form.
+// absolute name, a drive, ".."), names no component (the folder itself) or has no UTF-8 form,
+// and for a path that a symbolic link (also a dangling one) leads out of those folders.
 std::string HostPathInGameFolder(std::string_view name);
 
 // Forgets the cached folder listings (after the engine itself created or deleted files).

@@ -20,6 +20,7 @@
 #include "resource/pack_integrity.h"
 #include "runtime/diag.h"
 #include "runtime/error_report.h"
+#include "runtime/memory_budget.h"
 
 namespace corvane::resource {
 namespace {
@@ -104,8 +105,10 @@ class PackRepairSource : public RepairRecordSource {
 };
 
 void ShowIndexFailure() {
+  const std::string text = Sjis("パックファイルの調査に失敗しました。");
   ShowMessage("", platform::MessageBoxKind::kOk, platform::MessageBoxIcon::kError, "%s",
-              Sjis("パックファイルの調査に失敗しました。").c_str());
+              text.c_str());
+  runtime::RecordUnnumberedFailure(text);
 }
 
 bool IsUpdatePackFile(std::string_view file_name) {
@@ -168,7 +171,10 @@ int DiscoverPacks() {
         }
         continue;
       }
-      if (game_name.size() < 4 || !EqualsNoCase(game_name.substr(game_name.size() - 4), ".qpf")) {
+      // Only regular files can be packs: a FIFO or a device under a pack's name would block
+      // or never end the read.
+      if (!e.is_regular_file || game_name.size() < 4 ||
+          !EqualsNoCase(game_name.substr(game_name.size() - 4), ".qpf")) {
         continue;
       }
       RegisteredPack pack{LowerAsciiName(folder.game + "\\" + game_name), host, 0, false};
@@ -186,62 +192,35 @@ int DiscoverPacks() {
   return 0;
 }
 
-// The stored name of the entry whose length byte is at pos, from the pack file.
-bool ReadStoredName(const PackFile& file, uint32_t pos, std::string* name) {
-  uint8_t buffer[1 + pack::kMaxNameLength];
-  size_t got = file.ReadSome(pos, buffer, sizeof buffer);
-  if (got < 1) return false;
-  size_t length = pack::DecodeNameLength(buffer[0]);
-  if (got < 1 + length) return false;
-  name->assign(reinterpret_cast<const char*>(buffer + 1), length);
-  return true;
-}
-
 struct IndexLoader {
   PackState& s = P();
-  // Global slots of the entries loaded so far, by their current hash.
-  std::unordered_map<uint32_t, std::vector<uint32_t>> slots_by_hash;
+  // The live entries loaded so far, by their current hash and stored (scrambled) name: the
+  // duplicate check is one lookup per entry, in memory, however many names share a hash. A key
+  // holds more than one slot only when update packs replaced the same name several times.
+  std::unordered_map<std::string, std::vector<uint32_t>> slots_by_key;
 
-  // The stored (scrambled) name of an earlier slot; from the index buffer when it belongs to
-  // the pack being loaded.
-  int EarlierStoredName(uint32_t slot, int current_pack, const std::vector<uint8_t>& index,
-                        std::string* name) {
-    uint32_t pos = s.length_positions[slot];
-    int pack_number = s.pack_numbers[slot];
-    if (pack_number == current_pack) {
-      size_t at = pos - pack::kHeaderSize;
-      size_t length = pack::DecodeNameLength(index[at]);
-      name->assign(reinterpret_cast<const char*>(&index[at + 1]), length);
-      return 0;
-    }
-    PackFile file;
-    if (!file.Open(s.packs[pack_number])) {
-      runtime::ReportSystemError(kPackNotOpenable, true, {s.packs[pack_number].name});
-      return -1;
-    }
-    return ReadStoredName(file, pos, name) ? 0 : -1;
+  static std::string Key(uint32_t hash, std::string_view stored_name) {
+    std::string key(4 + stored_name.size(), '\0');
+    std::memcpy(key.data(), &hash, 4);
+    std::memcpy(key.data() + 4, stored_name.data(), stored_name.size());
+    return key;
   }
 
-  // Same names in two entries are an error, except that an update pack replaces the earlier one.
-  int CheckDuplicate(int pack_number, const std::vector<uint8_t>& index,
-                     const pack::IndexEntry& entry) {
-    auto it = slots_by_hash.find(entry.hash);
-    if (it == slots_by_hash.end()) return 0;
-    std::string stored(reinterpret_cast<const char*>(&index[entry.offset + 5]), entry.name.size());
-    std::vector<uint32_t> earlier = it->second;
+  // Same names in two entries are an error, except that an update pack replaces the earlier
+  // one: the earlier entry gets another hash (0, or 1 for a hash of 0) and so is never found.
+  int CheckDuplicate(int pack_number, std::string_view stored, const pack::IndexEntry& entry) {
+    auto it = slots_by_key.find(Key(entry.hash, stored));
+    if (it == slots_by_key.end() || it->second.empty()) return 0;
+    if (!s.packs[pack_number].is_update) {
+      runtime::ReportSystemError(kDuplicateEntry, true, {entry.name});
+      return -1;
+    }
+    std::vector<uint32_t> earlier = std::move(it->second);
+    it->second.clear();
     for (uint32_t other : earlier) {
-      std::string other_name;
-      if (EarlierStoredName(other, pack_number, index, &other_name) != 0) return -1;
-      if (other_name != stored) continue;
-      if (!s.packs[pack_number].is_update) {
-        runtime::ReportSystemError(kDuplicateEntry, true, {entry.name});
-        return -1;
-      }
       uint32_t disabled = s.hashes[other] == 0 ? 1 : 0;
-      auto& list = slots_by_hash[s.hashes[other]];
-      list.erase(std::find(list.begin(), list.end(), other));
       s.hashes[other] = disabled;
-      slots_by_hash[disabled].push_back(other);
+      slots_by_key[Key(disabled, stored)].push_back(other);
     }
     return 0;
   }
@@ -279,11 +258,13 @@ struct IndexLoader {
           s.length_positions.push_back(
               static_cast<uint32_t>(pack::LengthBytePosition(entry.offset)));
           if (EqualsNoCase(entry.name, "qvbin\\qvcfg.qbn")) s.pack_mode = true;
-          if (CheckDuplicate(pack_number, index, entry) != 0) {
+          std::string_view stored(reinterpret_cast<const char*>(&index[entry.offset + 5]),
+                                  entry.name.size());
+          if (CheckDuplicate(pack_number, stored, entry) != 0) {
             result = -1;
             return false;
           }
-          slots_by_hash[s.hashes[slot]].push_back(slot);
+          slots_by_key[Key(entry.hash, stored)].push_back(slot);
           return true;
         });
     if (status != pack::IndexStatus::kOk) {
@@ -353,20 +334,35 @@ int DetectEmbeddedPack() {
   return DetectEmbeddedPackIn(platform::ExecutablePath());
 }
 
+namespace {
+
+// The embedded-pack trailer of a program file: R, or kNoEmbeddedPack when there is none.
+uint32_t TrailerOf(const platform::RandomAccessFile& file) {
+  uint8_t trailer[pack::kEmbedTrailerSize];
+  uint32_t r = pack::kNoEmbeddedPack;
+  const uint64_t size = file.Size();
+  if (size < sizeof trailer ||
+      file.ReadAt(size - sizeof trailer, trailer, sizeof trailer) != sizeof trailer ||
+      !pack::ParseEmbedTrailer(trailer, &r)) {
+    return pack::kNoEmbeddedPack;
+  }
+  return r;
+}
+
+}  // namespace
+
 int DetectEmbeddedPackIn(const std::string& program_path) {
   PackState& s = P();
   s.embedded = false;
   platform::RandomAccessFile file;
   if (program_path.empty() || !file.Open(program_path)) return 0;
   uint64_t size = file.Size();
-  uint8_t trailer[pack::kEmbedTrailerSize];
-  uint32_t r = pack::kNoEmbeddedPack;
-  if (size >= sizeof trailer &&
-      file.ReadAt(size - sizeof trailer, trailer, sizeof trailer) == sizeof trailer) {
-    if (!pack::ParseEmbedTrailer(trailer, &r)) r = pack::kNoEmbeddedPack;
-  }
+  uint32_t r = TrailerOf(file);
   if (r == 0) {
+    // A build whose data offset was never filled in cannot run: a failure, recorded for the
+    // variable dump as well.
     ShowMessage("", platform::MessageBoxKind::kOk, platform::MessageBoxIcon::kError, "FS");
+    runtime::RecordUnnumberedFailure("FS");
     return -1;
   }
   uint8_t header[pack::kEmbedHeaderSize];
@@ -381,6 +377,16 @@ int DetectEmbeddedPackIn(const std::string& program_path) {
   s.embedded_base = uint64_t{r} + LoadU32(header + 4);
   s.screen_saver = LoadU32(header + 8) != 0;
   return 0;
+}
+
+bool ProgramCarriesPack(const std::string& program_path) {
+  platform::RandomAccessFile file;
+  if (program_path.empty() || !file.Open(program_path)) return false;
+  const uint32_t r = TrailerOf(file);
+  uint8_t magic[4];
+  // R = 0 counts: start-up then reports the broken build instead of a missing game folder.
+  return r == 0 || (r != pack::kNoEmbeddedPack && r < file.Size() &&
+                    file.ReadAt(r, magic, 4) == 4 && std::memcmp(magic, "QVER", 4) == 0);
 }
 
 bool HasEmbeddedPack() {
@@ -481,7 +487,12 @@ int ReadPackEntry(FileRequest* request, std::string_view name) {
     runtime::ReportSystemError(kDamagedEntry, true, {pack.name, name});
     return -2;
   }
-  std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[d.uncompressed_size]);
+  // A claimed size beyond the memory budget is refused before anything is allocated: no file
+  // of a game needs more, and a crafted entry could otherwise claim gigabytes.
+  std::unique_ptr<uint8_t[]> data;
+  if (d.uncompressed_size <= runtime::MemoryBudget()) {
+    data.reset(new (std::nothrow) uint8_t[d.uncompressed_size]);
+  }
   if (!data) {
     runtime::ReportSystemError(kOutOfMemory, true, {name});
     return -3;

@@ -15,11 +15,14 @@ constexpr int kPackTableSlots = 100;  // at most 99 packs register
 constexpr int kMaxPackEntries = 200000;
 
 // Looks for a pack appended to the program file (start-up calls it before LoadPackIndex). 0, or
-// -1 when start-up must stop (a broken build: shows "FS"). The first form asks the port layer
-// for the running program's path.
+// -1 when start-up must stop (a broken build: a trailer whose data offset is 0; shows "FS"). The
+// first form asks the port layer for the running program's path.
 int DetectEmbeddedPack();
 int DetectEmbeddedPackIn(const std::string& program_path);
 bool HasEmbeddedPack();
+// Whether the program file carries an appended pack (or the broken trailer DetectEmbeddedPack
+// refuses): such a runtime runs its own game and needs no game folder.
+bool ProgramCarriesPack(const std::string& program_path);
 bool IsScreenSaverBuild();
 
 // Discovers, registers and indexes every pack under the game folder (or only the embedded one).

@@ -3,6 +3,7 @@
 // file's bytes first, as the commands do.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,11 +19,16 @@ constexpr size_t kMaxLineLength = 4094;
 // At a line end the last field is stored only when the line had a comma; a line with no
 // character at all stores one empty field. Fields are cut at 4095 bytes.
 std::vector<std::string> SplitFields(std::string_view text);
+// The same fields handed to visit one by one as they are split; visit returns false to stop the
+// split (the reader's variable is full), so nothing beyond what is kept is ever held.
+void ForEachField(std::string_view text, const std::function<bool(std::string_view)>& visit);
 
 // 1 per comma, plus 1 per line end whose line had any character or comma.
 int64_t CountFields(std::string_view text);
 
 // Every line (ended by CR LF, CR or LF), cut at 4094 bytes, without its ending.
 std::vector<std::string> SplitLines(std::string_view text);
+// The same lines handed to visit one by one; visit returns false to stop.
+void ForEachLine(std::string_view text, const std::function<bool(std::string_view)>& visit);
 
 }  // namespace corvane::resource

@@ -123,6 +123,13 @@ void SetEditorJump(EditorJump jump) {
 bool AnyErrorReported() {
   return State().any_reported;
 }
+void RecordUnnumberedFailure(std::string text) {
+  ReporterState& s = State();
+  if (s.any_reported) return;
+  s.any_reported = true;
+  s.first = ReportedError{0, std::move(text)};
+}
+
 const ReportedError& FirstError() {
   return State().first;
 }

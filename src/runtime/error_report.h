@@ -44,6 +44,9 @@ struct ReportedError {
   std::string text;  // formatted, code page 932
 };
 bool AnyErrorReported();
+// Records a failure that was shown as a plain message box (start-up failures the error ids do
+// not cover) as the run's error, with id 0, when none was reported before; no dialog.
+void RecordUnnumberedFailure(std::string text);
 const ReportedError& FirstError();
 const ScriptPosition& LastErrorPosition();
 

@@ -2,10 +2,13 @@
 #include "platform/instance_lock.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/system.h"
@@ -91,6 +94,103 @@ TEST_F(InstanceLockTest, SecondCopyAsksTheHolderToComeToTheFront) {
   // A released lock names no holder any more.
   lock.Release();
   EXPECT_EQ(InChild([&] { return RequestActivation(path_) ? 0 : 1; }), 1);
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Things another user (or a hostile game) could have put where the locks live. None of them may
+// change a file outside, and none may keep the lock from being refused cleanly.
+TEST_F(InstanceLockTest, PlantedNamesUnderTheLockFolderAreRefused) {
+  namespace fs = std::filesystem;
+  const std::string outside = runtime_ + "-outside.txt";
+  struct Case {
+    const char* what;
+    void (*plant)(const std::string& lock, const std::string& outside);
+  } cases[] = {
+      {"a link to a file outside",
+       [](const std::string& lock, const std::string& outside) {
+         fs::create_symlink(outside, lock);
+       }},
+      {"a dangling link",
+       [](const std::string& lock, const std::string& outside) {
+         fs::create_symlink(outside + ".new", lock);
+       }},
+      {"a folder", [](const std::string& lock, const std::string&) { fs::create_directory(lock); }},
+      {"a FIFO", [](const std::string& lock,
+                    const std::string&) { ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(outside) << "keep me";
+    fs::remove_all(path_);
+    c.plant(path_, outside);
+    InstanceLock lock;
+    EXPECT_EQ(lock.Acquire(path_), InstanceLock::Result::kFailed);
+    EXPECT_EQ(ReadText(outside), "keep me");
+    EXPECT_FALSE(fs::exists(outside + ".new"));
+    fs::remove_all(path_);
+  }
+  fs::remove(outside);
+}
+
+// A lock folder that others could write to, or that is not a folder of its own, is not used.
+TEST_F(InstanceLockTest, LockFolderIsUsedOnlyWhenPrivateToTheUser) {
+  namespace fs = std::filesystem;
+  const std::string base = runtime_ + "-cases";
+  struct Case {
+    const char* what;
+    void (*prepare)(const std::string& runtime);
+    bool usable;
+  } cases[] = {
+      {"a fresh runtime folder", [](const std::string&) {}, true},
+      {"a runtime folder others may write to",
+       [](const std::string& runtime) {
+         fs::create_directories(runtime);
+         chmod(runtime.c_str(), 0777);
+       },
+       false},
+      {"a runtime folder that is a link",
+       [](const std::string& runtime) {
+         fs::create_directories(runtime + "-real");
+         fs::create_directory_symlink(runtime + "-real", runtime);
+       },
+       false},
+      {"a lock folder others may enter",
+       [](const std::string& runtime) {
+         fs::create_directories(runtime + "/corvane");
+         chmod(runtime.c_str(), 0700);
+         chmod((runtime + "/corvane").c_str(), 0755);
+       },
+       false},
+      {"a lock folder that is a link",
+       [](const std::string& runtime) {
+         fs::create_directories(runtime);
+         fs::create_directories(runtime + "-elsewhere");
+         fs::create_directory_symlink(runtime + "-elsewhere", runtime + "/corvane");
+       },
+       false},
+  };
+  fs::create_directories(base);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string runtime = base + "/" + std::to_string(n++);
+    fs::remove_all(runtime);
+    fs::remove_all(runtime + "-real");
+    fs::remove_all(runtime + "-elsewhere");
+    c.prepare(runtime);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EXPECT_EQ(LockFolder().empty(), !c.usable);
+    EXPECT_EQ(LockFilePath("x").empty(), !c.usable);
+    InstanceLock lock;
+    EXPECT_EQ(lock.Acquire(LockFilePath("x")) == InstanceLock::Result::kAcquired, c.usable);
+  }
+  EXPECT_FALSE(fs::exists(base + "/2-real/x.lock"));
+  EXPECT_FALSE(fs::exists(base + "/4-elsewhere/x.lock"));
+  fs::remove_all(base);
 }
 
 }  // namespace

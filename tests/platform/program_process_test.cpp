@@ -1,8 +1,10 @@
 // The corvane program as a process: exit statuses, the fall-back to headless without a display,
 // the SDL backend under a virtual X server, and single-instance behaviour between two copies.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "child_process.h"
@@ -87,6 +89,8 @@ TEST_F(CorvaneProcess, ExitStatusesOfTheCommandLine) {
       {{"--headless", pac_only}, 1, "qvcfg.qbn"},
       {{"--headless", "--frames", "3", Game(kIdleGame)}, 0, ""},
       {{"/info", "--headless"}, 0, "License Information"},
+      {{"--headless", "--title-word", "", Game(kIdleGame)}, 2, "--title-word"},
+      {{"--headless", "--brand-word", "\xF0\x9F\x98\x80", Game(kIdleGame)}, 2, "--brand-word"},
   };
   for (const Case& c : cases) {
     std::string errors;
@@ -271,6 +275,104 @@ TEST_F(CorvaneOnXvfb, CopyStartingWhileAnotherStartsEndsAtOnce) {
   starting.Release();
   EXPECT_EQ(Run({"--frames", "2", game}, xvfb_.display(), &errors), 0) << errors;
   EXPECT_EQ(errors.find("another copy"), std::string::npos) << errors;
+}
+
+// A runtime with its game appended runs that game when no game folder is named, wherever it is
+// started from; the folder it was started in is not looked at.
+TEST_F(CorvaneProcess, RuntimeWithAnAppendedGameRunsItWithoutAGameFolder) {
+  const std::string game = Game("global int seen = 0\n*SYSTEM_START\nseen = 42\nEXIT\n");
+  const std::string tool = std::string(CORVANE_BINARY_DIR) + "/bin/corvane-pack";
+  const std::string pack = scratch_ + "/game.qpf", bundle = scratch_ + "/bundle/game";
+  CreateDirectories(scratch_ + "/bundle");
+  std::string errors;
+  ASSERT_EQ(RunToEnd({tool, "create", pack, game}, Env(""), scratch_ + "/pack", &errors), 0)
+      << errors;
+  ASSERT_EQ(RunToEnd({tool, "append", binary_, pack, bundle}, Env(""), scratch_ + "/pack", &errors),
+            0)
+      << errors;
+  const std::string dump = scratch_ + "/bundle.json";
+  EXPECT_EQ(
+      RunToEnd({bundle, "--headless", "--dump-vars", dump}, Env(""), scratch_ + "/run", &errors), 0)
+      << errors;
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(ReadWholeFile(dump, &bytes), FileStatus::kOk) << errors;
+  EXPECT_EQ(nlohmann::json::parse(std::string(bytes.begin(), bytes.end()))["variables"]["1000"],
+            42);
+}
+
+// A runtime whose appended-pack trailer is broken (data offset 0) fails: status 1 and the
+// failure in the dump, not the normal end of a runtime without a game.
+TEST_F(CorvaneProcess, BrokenTrailerIsAFailureWithItsDump) {
+  std::vector<uint8_t> program;
+  ASSERT_EQ(ReadWholeFile(binary_, &program), FileStatus::kOk);
+  const uint8_t trailer[] = {0, 0, 0, 0, 'Q', 'V', 'R', 'S'};
+  program.insert(program.end(), trailer, trailer + 8);
+  const std::string broken = scratch_ + "/broken-runtime";
+  ASSERT_TRUE(WriteWholeFile(broken, program.data(), program.size()));
+  chmod(broken.c_str(), 0755);
+  const std::string dump = scratch_ + "/broken.json";
+  std::string errors;
+  EXPECT_EQ(
+      RunToEnd({broken, "--headless", "--dump-vars", dump}, Env(""), scratch_ + "/run", &errors), 1)
+      << errors;
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(ReadWholeFile(dump, &bytes), FileStatus::kOk) << errors;
+  EXPECT_EQ(nlohmann::json::parse(std::string(bytes.begin(), bytes.end()))["error"]["text"], "FS");
+}
+
+// A script that asks for more memory than there is ends with 100010 and still writes its dump:
+// stopped by the memory budget, or by a failed allocation under an address-space limit.
+TEST_F(CorvaneProcess, MemoryExhaustionEndsWithTheErrorInTheDump) {
+  const std::string game = Game(
+      "global int kept = 5\nglobal str t = \"x\"\nglobal str s[1]\nglobal int i\n*SYSTEM_START\n"
+      "DIMSTR s[4000000] \"\"\nLOOP 11\n  t += t\nLOOPEND\nLOOP 4000000\n  s[i] = t\n  i += 1\n"
+      "LOOPEND\nEXIT\n");
+  struct Case {
+    const char* what;
+    const char* settings;  // corvane.ini
+    int address_space_mb;  // 0: no limit
+  } cases[] = {
+      {"the memory budget", "memory_budget_mb = 64\n", 0},
+      {"an address-space limit", "", 1536},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reserves far more address space than any limit would leave.
+    if (c.address_space_mb != 0) continue;
+#endif
+    ASSERT_TRUE(WriteFileAtomic(game + "/corvane.ini", c.settings, std::string(c.settings).size()));
+    const std::string dump = scratch_ + "/dump.json";
+    DeleteFile(dump);
+    std::vector<std::string> argv = {binary_,       "--headless", "--frames", "5",
+                                     "--dump-vars", dump,         game};
+    if (c.address_space_mb != 0) {
+      argv.insert(argv.begin(), {"/bin/sh", "-c",
+                                 "ulimit -v " + std::to_string(c.address_space_mb * 1024) +
+                                     " && exec \"$0\" \"$@\""});
+    }
+    std::string errors;
+    EXPECT_EQ(RunToEnd(argv, Env(""), scratch_ + "/run", &errors), 1) << errors;
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(ReadWholeFile(dump, &bytes), FileStatus::kOk) << errors;
+    const auto parsed = nlohmann::json::parse(std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(parsed["error"]["id"], 100010);
+    EXPECT_EQ(parsed["variables"]["1000"], 5);
+  }
+}
+
+// A lock that cannot be taken (a runtime folder others may write to) does not keep the game from
+// running: one warning, and the game's own end.
+TEST_F(CorvaneOnXvfb, GameRunsWithOneWarningWhenNoLockCanBeTaken) {
+  const std::string game = Game("*SYSTEM_START\nEXIT\n");
+  chmod(runtime_.c_str(), 0777);
+  std::string errors;
+  EXPECT_EQ(Run({"--frames", "5", game}, xvfb_.display(), &errors), 0) << errors;
+  chmod(runtime_.c_str(), 0755);
+  const size_t first = errors.find("single-instance guard");
+  EXPECT_NE(first, std::string::npos) << errors;
+  EXPECT_EQ(errors.find("single-instance guard", first + 1), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("running headless"), std::string::npos) << errors;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The pack builder's commands on real folders: create from a folder, extract without leaving the
 // target folder, verify damaged packs, and append a pack to a program the runtime then reads.
+#include <algorithm>
+
 #include "resource_fixture.h"
 #include "runtime/diag.h"
 
@@ -82,6 +84,29 @@ TEST_F(PackToolTest, AppendedPackIsReadByTheRuntime) {
   ASSERT_EQ(DetectEmbeddedPackIn(Path("bundle")), 0);
   ASSERT_EQ(LoadPackIndex(), 0);
   EXPECT_EQ(Read("qvbin\\qvcfg.qbn"), "embedded config");
+  EXPECT_TRUE(ProgramCarriesPack(Path("bundle")));
+  EXPECT_FALSE(ProgramCarriesPack(Path("runtime")));
+}
+
+// The tool and the runtime agree: a base pack may not store a name twice, an update pack may.
+TEST_F(PackToolTest, VerifyReportsANameStoredTwiceAsTheRuntimeDoes) {
+  std::vector<uint8_t> bytes = BuildPack({Entry("a.bin", "one"), Entry("b.bin", "two")});
+  pack::PackHeader header;
+  std::vector<packtool::EntryInfo> entries;
+  std::string error;
+  ASSERT_TRUE(packtool::ReadPackIndex(bytes, &header, &entries, &error));
+  // The second entry takes the first one's hash and stored name (both names are 5 bytes).
+  const size_t from = pack::kHeaderSize + entries[0].entry.offset;
+  const size_t to = pack::kHeaderSize + entries[1].entry.offset;
+  std::copy_n(bytes.begin() + from, 4 + 1 + 5, bytes.begin() + to);
+  std::vector<std::string> report;
+  EXPECT_FALSE(packtool::VerifyPack(bytes, &report, &error));
+  EXPECT_NE(report.front().find("stored twice"), std::string::npos) << report.front();
+  report.clear();
+  EXPECT_TRUE(packtool::VerifyPack(bytes, &report, &error, true));
+  WriteBytes("twice.qpf", bytes);
+  ResetPacks();
+  EXPECT_EQ(LoadPackIndex(), -1);
 }
 
 }  // namespace

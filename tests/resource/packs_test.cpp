@@ -320,6 +320,9 @@ TEST_F(EmbeddedPackTest, ProgramsWithoutAPackOrWithABrokenMarkRunFromLooseFiles)
   EXPECT_EQ(DetectEmbeddedPackIn(Path("zero")), -1);
   ASSERT_FALSE(Dialogs().empty());
   EXPECT_NE(Dialogs().back().find("FS"), std::string::npos);
+  // The failure is the run's error, so that the variable dump names it.
+  EXPECT_TRUE(runtime::AnyErrorReported());
+  EXPECT_EQ(runtime::FirstError().text, "FS");
 
   std::vector<uint8_t> no_header(100, 1);
   no_header.insert(no_header.end(), {50, 0, 0, 0, 'Q', 'V', 'R', 'S'});

@@ -2,6 +2,7 @@
 // executable, and converts pictures to the engine's image format. Exit status: 0 success, 1 failure
 // (verify: an entry beyond repair), 2 a bad command line.
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <cstdio>
 
 #include "pack/engine_image_tool.h"
@@ -41,6 +42,14 @@ int List(const std::string& path) {
 }
 
 }  // namespace
+
+// "update1.qpf" to "update9.qpf" in any letter case: packs whose names may repeat.
+static bool IsUpdatePackName(const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name.size() == 11 && name.compare(0, 6, "update") == 0 && name[6] >= '1' &&
+         name[6] <= '9' && name.compare(7, 4, ".qpf") == 0;
+}
 
 int main(int argc, char** argv) {
   CLI::App app{"Builds and checks Corvane .qpf packs"};
@@ -103,7 +112,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> pack;
     if (!pt::ReadFile(pack_path, &pack)) return Fail("cannot read " + pack_path);
     std::vector<std::string> report;
-    bool ok = pt::VerifyPack(pack, &report, &error);
+    bool ok = pt::VerifyPack(pack, &report, &error, IsUpdatePackName(pack_path));
     for (const auto& line : report) std::printf("%s\n", line.c_str());
     if (!error.empty()) return Fail(error);
     return ok ? 0 : 1;

@@ -248,14 +248,22 @@ bool ExtractPack(const std::vector<uint8_t>& pack, const std::string& folder, st
 }
 
 bool VerifyPack(const std::vector<uint8_t>& pack, std::vector<std::string>* report,
-                std::string* error) {
+                std::string* error, bool is_update_pack) {
   pk::PackHeader header;
   std::vector<EntryInfo> entries;
   if (!ReadPackIndex(pack, &header, &entries, error)) return false;
   int intact = 0, repairable = 0, damaged = 0;
+  std::set<std::pair<uint32_t, std::string>> seen;  // stored hash and name, as the runtime keys
   for (const auto& info : entries) {
     std::string why;
     std::string shown = platform::Cp932ToUtf8Lossy(info.entry.name);
+    // The runtime refuses a pack that stores a name twice; only an update pack may, and its
+    // later entry wins.
+    if (!seen.insert({info.entry.hash, info.entry.name}).second && !is_update_pack) {
+      report->push_back("damaged   " + shown + ": the name is stored twice (error 104150)");
+      ++damaged;
+      continue;
+    }
     uint32_t hash = MurmurHash2(info.entry.name.data(), info.entry.name.size());
     if (hash != info.entry.hash) {
       report->push_back("damaged   " + shown + ": name hash does not match");

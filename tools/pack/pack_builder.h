@@ -40,9 +40,10 @@ EntryHealth ReadEntry(const std::vector<uint8_t>& pack, const EntryInfo& info,
 bool ExtractPack(const std::vector<uint8_t>& pack, const std::string& folder, std::string* error);
 
 // Text lines: one per entry with its state, and a summary. False when any entry is damaged beyond
-// repair or the pack cannot be read.
+// repair, a name is stored twice (allowed only in an update pack, "update1.qpf".."update9.qpf"),
+// or the pack cannot be read.
 bool VerifyPack(const std::vector<uint8_t>& pack, std::vector<std::string>* report,
-                std::string* error);
+                std::string* error, bool is_update_pack = false);
 
 bool AppendPack(const std::string& runtime_path, const std::string& pack_path,
                 const std::string& out_path, std::string* error);

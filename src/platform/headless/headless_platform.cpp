@@ -6,6 +6,7 @@
 
 #include "platform/encoding.h"
 #include "platform/instance_lock.h"
+#include "platform/process.h"
 #include "platform/spawn.h"
 
 namespace corvane::platform {
@@ -132,8 +133,16 @@ void HeadlessPlatform::PostEvent(const Event& event) {
 }
 
 bool HeadlessPlatform::StartProcess(const std::string& path, const std::vector<std::string>& args) {
-  process_starts_.push_back({path, args});
+  process_starts_.push_back({path, args, false});
   if (settings_.start_processes) return SpawnDetached(path, args);
+  if (!settings_.quiet) std::fprintf(stderr, "headless: not starting %s\n", path.c_str());
+  return true;
+}
+
+bool HeadlessPlatform::RunProcessAndWait(const std::string& path,
+                                         const std::vector<std::string>& args) {
+  process_starts_.push_back({path, args, true});
+  if (settings_.start_processes) return RunAndWait(path, args);
   if (!settings_.quiet) std::fprintf(stderr, "headless: not starting %s\n", path.c_str());
   return true;
 }

@@ -41,6 +41,7 @@ class HeadlessPlatform : public Platform {
   struct ProcessStart {
     std::string path;
     std::vector<std::string> args;
+    bool wait = false;  // started to be waited for
   };
 
   HeadlessPlatform() = default;
@@ -79,7 +80,10 @@ class HeadlessPlatform : public Platform {
   void WaitForEvent(uint32_t ms) override;
   void PostEvent(const Event& event) override;
 
+  // Headless runs start no process unless settings().start_processes asks for it; every request
+  // is recorded in process_starts().
   bool StartProcess(const std::string& path, const std::vector<std::string>& args) override;
+  bool RunProcessAndWait(const std::string& path, const std::vector<std::string>& args) override;
 
   // Test controls.
   Settings& settings() { return settings_; }

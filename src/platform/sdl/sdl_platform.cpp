@@ -12,6 +12,7 @@
 
 #include "platform/encoding.h"
 #include "platform/instance_lock.h"
+#include "platform/process.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/spawn.h"
 
@@ -171,6 +172,9 @@ class SdlPlatform : public Platform {
 
   bool StartProcess(const std::string& path, const std::vector<std::string>& args) override {
     return SpawnDetached(path, args);
+  }
+  bool RunProcessAndWait(const std::string& path, const std::vector<std::string>& args) override {
+    return RunAndWait(path, args);
   }
 
  private:

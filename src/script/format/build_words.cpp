@@ -62,6 +62,20 @@ bool ParseLine(std::string_view line, int line_number, BuildWords* words, std::s
     words->single_render_worker = value == "1";
     return true;
   }
+  if (key == "memory_budget_mb") {
+    uint64_t mb = 0;
+    bool digits = !value.empty() && value.size() <= 9;
+    for (char c : value) {
+      digits = digits && c >= '0' && c <= '9';
+      if (digits) mb = mb * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (!digits || mb == 0) {
+      *error = where + "memory_budget_mb must be a number of MiB from 1 to 999999999";
+      return false;
+    }
+    words->memory_budget_mb = mb;
+    return true;
+  }
   std::string* target = nullptr;
   if (key == "title_word") target = &words->title_word;
   if (key == "brand_word") target = &words->brand_word;

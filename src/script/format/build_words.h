@@ -3,6 +3,7 @@
 // serves many games, so both are settings: defaults below, the game folder's settings file
 // "corvane.ini" over them, and the command line over both.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ struct BuildWords {
   // Pixel work runs on one render worker instead of one per processor (up to four). Kept here
   // until the system settings file carries it.
   bool single_render_worker = false;
+  // The memory budget of variables and tasks in MiB (memory_budget_mb); 0 for the default, a
+  // quarter of physical memory.
+  uint64_t memory_budget_mb = 0;
 };
 
 // The per-game settings file, looked up as a loose file in the game folder.

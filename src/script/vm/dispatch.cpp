@@ -1,7 +1,10 @@
 #include "script/vm/dispatch.h"
 
+#include <new>
+
 #include "platform/platform.h"
 #include "runtime/diag.h"
+#include "runtime/error_report.h"
 #include "runtime/object_tree.h"
 #include "runtime/run_control.h"
 #include "script/vm/execution_context.h"
@@ -10,6 +13,8 @@
 
 namespace corvane::vm {
 namespace {
+
+constexpr runtime::ErrorId kErrorOutOfMemory = 100010;
 
 // The break-out check looks at the mouse once per this many instructions.
 constexpr uint64_t kBreakOutCheckInterval = 1024;
@@ -118,10 +123,17 @@ void RunTask(ObjectNode* node, ScriptTask* task) {
   if (StillWaiting(task)) return;
   exec.last_result = 0;
   if (runtime::QuitFlag()) return;
-  if (State().developer_break_out) {
-    DispatchLoop<true>(node, task);
-  } else {
-    DispatchLoop<false>(node, task);
+  // An allocation that fails anywhere in a command ends the run with 100010, so that shutdown
+  // and the variable dump still happen, instead of taking the process down.
+  try {
+    if (State().developer_break_out) {
+      DispatchLoop<true>(node, task);
+    } else {
+      DispatchLoop<false>(node, task);
+    }
+  } catch (const std::bad_alloc&) {
+    exec.last_result = -1;
+    runtime::ReportScriptError(kErrorOutOfMemory);
   }
 }
 

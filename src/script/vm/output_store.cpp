@@ -35,6 +35,11 @@ int64_t FirstDimension(int32_t variable) {
   return record->dim_count == 0 ? 1 : record->dims[0];
 }
 
+int64_t ElementCount(int32_t variable) {
+  const VariableRecord* record = FindVariable(variable);
+  return record ? record->element_count : 0;
+}
+
 bool StoreInteger(const OutputVariableRef& out, int64_t value) {
   return !Target(out) || SetElementFromInteger(out.number, out.element, value);
 }

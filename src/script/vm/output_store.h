@@ -16,6 +16,8 @@ OutputKind KindOf(const OutputVariableRef& out);
 // The first dimension of a variable: its element count for one dimension, 1 for a scalar, 0 for
 // an undeclared variable.
 int64_t FirstDimension(int32_t variable);
+// Every element of a variable (the product of its dimensions); 0 for an undeclared variable.
+int64_t ElementCount(int32_t variable);
 
 bool StoreInteger(const OutputVariableRef& out, int64_t value);
 bool StoreReal(const OutputVariableRef& out, double value);

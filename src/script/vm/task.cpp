@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/error_report.h"
+#include "runtime/memory_budget.h"
 #include "runtime/object_tree.h"
 #include "script/format/command_defs.h"
 #include "script/format/command_ids.h"
@@ -38,27 +39,35 @@ void DeleteRecords(ObjectNode* node) {
   for (ObjectNode* child = node->first_child; child; child = child->next_sibling) {
     DeleteRecords(child);
   }
-  delete static_cast<ScriptTask*>(node->record);
+  auto* task = static_cast<ScriptTask*>(node->record);
+  if (task) runtime::ReleaseMemory(task->charged_bytes);
+  delete task;
   node->record = nullptr;
 }
 
+// Frames are few per task (the depth limits bound them), so they are counted in the budget
+// without being refused; the task that holds them was.
 template <typename Frame, size_t N>
-Frame& FrameAt(std::unique_ptr<Frame> (&stack)[N], int depth) {
+Frame& FrameAt(ScriptTask* task, std::unique_ptr<Frame> (&stack)[N], int depth) {
   auto& slot = stack[depth];
-  if (!slot) slot = std::make_unique<Frame>();
+  if (!slot) {
+    slot = std::make_unique<Frame>();
+    runtime::ChargeMemory(sizeof(Frame));
+    task->charged_bytes += sizeof(Frame);
+  }
   return *slot;
 }
 
 }  // namespace
 
 BlockFrame& ScriptTask::NewBlock(int depth) {
-  return FrameAt(block_stack, depth);
+  return FrameAt(this, block_stack, depth);
 }
 LoopFrame& ScriptTask::NewLoop(int depth) {
-  return FrameAt(loop_stack, depth);
+  return FrameAt(this, loop_stack, depth);
 }
 CallFrame& ScriptTask::NewCall(int depth) {
-  return FrameAt(call_stack, depth);
+  return FrameAt(this, call_stack, depth);
 }
 
 void SetScriptSource(const ScriptSource* source) {
@@ -81,13 +90,20 @@ ScriptTask* TaskOf(const ObjectNode* node) {
 ObjectNode* CreateTask(std::string_view normalised_path, bool is_group, int64_t order_key) {
   ObjectNode* root = TaskTreeRoot();
   if (!root) return nullptr;
-  auto* task = new (std::nothrow) ScriptTask;
-  if (!task) {
+  if (!runtime::TryChargeMemory(sizeof(ScriptTask))) {
     runtime::ReportScriptError(100010);
     return nullptr;
   }
+  auto* task = new (std::nothrow) ScriptTask;
+  if (!task) {
+    runtime::ReleaseMemory(sizeof(ScriptTask));
+    runtime::ReportScriptError(100010);
+    return nullptr;
+  }
+  task->charged_bytes = sizeof(ScriptTask);
   ObjectNode* node = CreateNode(root, normalised_path, is_group, order_key);
   if (!node) {
+    runtime::ReleaseMemory(task->charged_bytes);
     delete task;
     return nullptr;
   }

@@ -77,6 +77,7 @@ struct ScriptTask {
   int32_t wait_frames = 0;
   uint32_t wait_until = 0;
   int32_t pc = 0;
+  uint64_t charged_bytes = 0;  // the task and its frames in the memory budget
 
   // Cached from the current script's program (refreshed by SwitchScript).
   CommandHandler* handlers[2] = {nullptr, nullptr};  // [0] pause gate, [1] real handlers

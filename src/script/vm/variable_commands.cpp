@@ -3,6 +3,8 @@
 // is evaluated for the variable it names rather than for its value.
 #include "script/vm/variable_commands.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "runtime/error_report.h"
@@ -143,7 +145,9 @@ int8_t AssignStringElement(int32_t number, int64_t element, int32_t op,
   VariableRecord& record = *store::VariableAt(number);
   if (!store::InRange(record, element)) return 0;
   std::string& current = record.texts[element];
-  if (current.size() + text.size() < kTextCapacity) current.append(text);
+  if (current.size() + text.size() >= kTextCapacity) return 0;
+  if (!GrowTextElement(record, element, current.size() + text.size())) return -1;
+  current.append(text);
   return 0;
 }
 
@@ -193,6 +197,13 @@ int8_t AssignSystemVariable(int32_t number, int64_t element, int32_t op,
   return WriteSystemVariable(number, element, system_value, op) ? 0 : -1;
 }
 
+// A size written in a script as a 32-bit dimension. Sizes beyond 32 bits are kept beyond the
+// limits instead of being cut to their low bits (4294967297 would become 1): a huge size still
+// gives 101100, a huge negative one 101110.
+int32_t DimensionSize(int64_t size) {
+  return static_cast<int32_t>(std::clamp<int64_t>(size, 0, INT32_MAX));
+}
+
 // DIMINT, DIMREAL, DIMSTR: record 1 names the variable and its sizes (evaluated for reference
 // only), record 2 gives every element's initial value.
 int8_t DeclareFromRecords(int command, VarType type) {
@@ -212,7 +223,7 @@ int8_t DeclareFromRecords(int command, VarType type) {
   }
   int32_t dims[kMaxIndices] = {};
   const int dim_count = LastIndexCount();
-  for (int i = 0; i < dim_count; ++i) dims[i] = static_cast<int32_t>(LastIndexValues()[i]);
+  for (int i = 0; i < dim_count; ++i) dims[i] = DimensionSize(LastIndexValues()[i]);
   const uint8_t var_class = record->var_class;
 
   InitialValue initial;

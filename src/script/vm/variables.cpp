@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "runtime/error_report.h"
+#include "runtime/memory_budget.h"
 #include "script/vm/system_variable_hooks.h"
 #include "script/vm/variable_store.h"
 
@@ -42,6 +43,19 @@ runtime::ErrorId CountElements(const int32_t* dims, int dim_count, int64_t* coun
   return 0;
 }
 
+// The heap bytes of a text buffer of that capacity; short texts live inside the string itself.
+uint64_t TextBufferBytes(size_t capacity) {
+  return capacity > std::string().capacity() ? capacity + 1 : 0;
+}
+
+uint64_t FootprintOf(VarType type, int64_t count, size_t initial_text_size) {
+  const uint64_t each =
+      ElementFootprint(type) + (type == VarType::kString ? TextBufferBytes(initial_text_size) : 0);
+  return each * static_cast<uint64_t>(count);
+}
+
+uint64_t g_table_bytes = 0;  // the record table's own charge
+
 // Builds the new storage first, so that a failure leaves the old contents as they were.
 bool FillStorage(VariableRecord* fresh, VarType type, int64_t count, const InitialValue& initial) {
   try {
@@ -66,14 +80,71 @@ bool FillStorage(VariableRecord* fresh, VarType type, int64_t count, const Initi
 
 }  // namespace
 
+uint64_t ElementFootprint(VarType type) {
+  switch (type) {
+    case VarType::kInteger:
+      return sizeof(int64_t);
+    case VarType::kReal:
+      return sizeof(double);
+    case VarType::kString:
+      return sizeof(std::string);
+    case VarType::kUndeclared:
+      break;
+  }
+  return 0;
+}
+
+void RechargeVariable(VariableRecord& record) {
+  uint64_t bytes = FootprintOf(record.type, record.element_count, 0);
+  for (const std::string& text : record.texts) bytes += TextBufferBytes(text.capacity());
+  if (bytes > record.charged_bytes) {
+    runtime::ChargeMemory(bytes - record.charged_bytes);
+  } else {
+    runtime::ReleaseMemory(record.charged_bytes - bytes);
+  }
+  record.charged_bytes = bytes;
+}
+
+bool GrowTextElement(VariableRecord& record, int64_t element, size_t size) {
+  std::string& text = record.texts[static_cast<size_t>(element)];
+  const size_t old_capacity = text.capacity();
+  if (size <= old_capacity) return true;
+  const uint64_t wanted = TextBufferBytes(size) - TextBufferBytes(old_capacity);
+  if (!runtime::TryChargeMemory(wanted)) {
+    runtime::ReportScriptError(kErrorOutOfMemory);
+    return false;
+  }
+  try {
+    text.reserve(size);
+  } catch (const std::bad_alloc&) {
+    runtime::ReleaseMemory(wanted);
+    runtime::ReportScriptError(kErrorOutOfMemory);
+    return false;
+  }
+  // The string may round its capacity up; the budget counts what it took.
+  const uint64_t taken = TextBufferBytes(text.capacity()) - TextBufferBytes(old_capacity);
+  if (taken > wanted) runtime::ChargeMemory(taken - wanted);
+  if (taken < wanted) runtime::ReleaseMemory(wanted - taken);
+  record.charged_bytes += taken;
+  return true;
+}
+
 bool AllocateVariableTable(int32_t count) {
   if (count < 0) return false;
+  const uint64_t table_bytes = uint64_t(count) * sizeof(VariableRecord);
+  ResetVariableTable();
+  if (!runtime::TryChargeMemory(table_bytes)) {
+    runtime::ReportSystemError(kErrorOutOfMemory);
+    return false;
+  }
+  g_table_bytes = table_bytes;
   try {
     std::vector<VariableRecord> table(static_cast<size_t>(count));
     g_variables.swap(table);
     store::g_variable_data = g_variables.data();
     store::g_variable_count = static_cast<uint32_t>(g_variables.size());
   } catch (const std::bad_alloc&) {
+    ResetVariableTable();
     runtime::ReportSystemError(kErrorOutOfMemory);
     return false;
   }
@@ -85,6 +156,9 @@ int32_t VariableCount() {
 }
 
 void ResetVariableTable() {
+  for (const VariableRecord& record : g_variables) runtime::ReleaseMemory(record.charged_bytes);
+  runtime::ReleaseMemory(g_table_bytes);
+  g_table_bytes = 0;
   std::vector<VariableRecord>().swap(g_variables);
   store::g_variable_data = nullptr;
   store::g_variable_count = 0;
@@ -113,11 +187,20 @@ bool DeclareVariable(int32_t number, VarType type, const int32_t* dims, int dim_
     }
     return false;
   }
-  VariableRecord fresh;
-  if (!FillStorage(&fresh, type, count, initial)) {
+  // The new storage is charged while the old one still exists: both are held until the move.
+  const uint64_t bytes = FootprintOf(type, count, initial.text.size());
+  if (!runtime::TryChargeMemory(bytes)) {
     runtime::ReportScriptError(kErrorOutOfMemory);
     return false;
   }
+  VariableRecord fresh;
+  if (!FillStorage(&fresh, type, count, initial)) {
+    runtime::ReleaseMemory(bytes);
+    runtime::ReportScriptError(kErrorOutOfMemory);
+    return false;
+  }
+  runtime::ReleaseMemory(record->charged_bytes);
+  fresh.charged_bytes = bytes;
   fresh.var_class = var_class;
   fresh.type = type;
   fresh.dim_count = static_cast<uint8_t>(dim_count);
@@ -201,6 +284,9 @@ bool SetElementFromText(int32_t number, int64_t element, std::string_view text) 
     return false;
   }
   // assign() keeps the buffer when it is large enough: buffers only grow.
+  if (number >= kFirstUserVariable && !GrowTextElement(*record, element, text.size())) {
+    return false;
+  }
   record->texts[element].assign(text.data(), text.size());
   return true;
 }

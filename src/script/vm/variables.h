@@ -28,6 +28,7 @@ struct VariableRecord {
   std::vector<int64_t> ints;       // type kInteger
   std::vector<double> reals;       // type kReal
   std::vector<std::string> texts;  // type kString; each buffer only grows
+  uint64_t charged_bytes = 0;      // what the record holds of the memory budget
 };
 
 // The initial value of every element of a declaration; the member matching the type is used.
@@ -52,10 +53,21 @@ bool VariableExists(int32_t number);
 // Declares n with the type, the dimensions (dim_count 0..8; each taken as a signed 32-bit value)
 // and the initial value of every element, discarding the old contents. Errors: 101100 with the
 // argument 4000000 (more than 4,000,000 elements), 101110 (no elements: a dimension of 0 or
-// less), 100010 (allocation); on any of them the variable keeps its old storage. A number
-// outside the table or a dim_count outside 0..8 returns false without a message.
+// less), 100010 (allocation, or more than the memory budget allows); on any of them the variable
+// keeps its old storage. A number outside the table or a dim_count outside 0..8 returns false
+// without a message.
 bool DeclareVariable(int32_t number, VarType type, const int32_t* dims, int dim_count,
                      const InitialValue& initial, uint8_t var_class = 0);
+
+// Makes room for size bytes in string element e of a user variable, within the memory budget
+// (100010 when it does not fit). Element buffers only grow. False after the report.
+bool GrowTextElement(VariableRecord& record, int64_t element, size_t size);
+
+// Charges the record what it now holds, after an operation changed its elements in place
+// (resizing, inserting, removing). Growth beyond the budget is for the caller to refuse first.
+void RechargeVariable(VariableRecord& record);
+// What one more element of the type costs the budget, not counting a text's own buffer.
+uint64_t ElementFootprint(VarType type);
 
 // Element getters. Out of range, undeclared or the wrong type: 0, 0.0. System variables (n <
 // 1000) are read through the system-variable readers (system_variable_hooks.h).

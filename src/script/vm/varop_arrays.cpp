@@ -7,6 +7,7 @@
 
 #include "runtime/diag.h"
 #include "runtime/error_report.h"
+#include "runtime/memory_budget.h"
 #include "script/format/script_file_formats.h"
 #include "script/vm/script_files.h"
 #include "script/vm/variable_store.h"
@@ -82,6 +83,15 @@ EditResult ResizeArray(int32_t number, int32_t op, int64_t value) {
     return EditResult::kFailed;
   }
   if (size == record->element_count) return EditResult::kDone;
+  const uint64_t growth =
+      size > record->element_count
+          ? static_cast<uint64_t>(size - record->element_count) * ElementFootprint(record->type)
+          : 0;
+  if (!runtime::TryChargeMemory(growth)) {
+    runtime::ReportScriptError(kErrorOutOfMemory);
+    return EditResult::kFailed;
+  }
+  runtime::ReleaseMemory(growth);  // RechargeVariable below counts what the record holds
   bool allocated = true;
   WithElements(*record, [&](auto& elements, auto zero) {
     try {
@@ -96,6 +106,7 @@ EditResult ResizeArray(int32_t number, int32_t op, int64_t value) {
   }
   record->dims[0] = static_cast<uint32_t>(size);
   record->element_count = size;
+  RechargeVariable(*record);
   return EditResult::kDone;
 }
 
@@ -116,6 +127,8 @@ EditResult InsertElement(int32_t number, int64_t index) {
                        elements.begin() + last + 1);
     elements[static_cast<size_t>(index)] = zero;
   });
+  // The element pushed out at the end took its text buffer with it.
+  if (record->type == VarType::kString) RechargeVariable(*record);
   return EditResult::kDone;
 }
 
@@ -132,6 +145,7 @@ EditResult RemoveElement(int32_t number, int64_t index) {
     }
     elements[static_cast<size_t>(count - 1)] = zero;
   });
+  if (record->type == VarType::kString) RechargeVariable(*record);
   return EditResult::kDone;
 }
 
