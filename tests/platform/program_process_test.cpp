@@ -286,11 +286,11 @@ TEST_F(CorvaneProcess, MemoryExhaustionEndsWithTheErrorInTheDump) {
        "DIMSTR s[4000000] \"\"\nLOOP 11\n  t += t\nLOOPEND\nLOOP 4000000\n  s[i] = t\n  i += 1\n"
        "LOOPEND\nEXIT\n",
        "memory_budget_mb = 64\n", 0},
-      {"tasks until the address space is used up",
-       "global int kept = 5\nglobal int i\n*SYSTEM_START\nLOOP\n"
-       "  TASKSTART NAME=\"t\" + str(i) LABEL=*idle\n  i += 1\nLOOPEND\n*idle\nWAIT 1\nGOTO "
-       "*idle\n",
-       "memory_budget_mb = 999999999\n", 1024},
+      {"texts until the address space is used up",
+       "global int kept = 5\nglobal str t = \"0123456789abcdef\"\nglobal str s[1]\n"
+       "global int i\n*SYSTEM_START\nt += t\nt += t\nDIMSTR s[1000000] \"\"\n"
+       "LOOP 1000000\n  s[i] = t\n  i += 1\nLOOPEND\nEXIT\n",
+       "memory_budget_mb = 999999999\n", 128},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
