@@ -238,8 +238,8 @@ EXIT
 )";
   ProcessStarts starts;
   std::string dir;
-  e2e::GameRun run = RunWithFiles(
-      source, {{"tools/mark.sh", "#!/bin/sh\ntouch \"$0.ran\"\n"}}, &dir, &starts);
+  e2e::GameRun run =
+      RunWithFiles(source, {{"tools/mark.sh", "#!/bin/sh\ntouch \"$0.ran\"\n"}}, &dir, &starts);
   ASSERT_TRUE(run.assembled) << run.assembler_error;
   EXPECT_EQ(run.ErrorId(), 0) << run.ErrorText();
   EXPECT_EQ(run.Var("1000"), 1);
