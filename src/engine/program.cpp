@@ -18,6 +18,7 @@ RunResult RunProgram(platform::Platform& platform, const RunOptions& options) {
   vm::Exec() = vm::ExecutionContext{};
   runtime::ResetRunControl();
   runtime::ResetMemoryBudget();
+  runtime::ArmEmergencyReserve();
   Pacer().ResetToDefaults();
 
   RunState s;

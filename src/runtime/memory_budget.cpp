@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <memory>
+#include <new>
 
 #include "platform/memory_status.h"
 
@@ -11,9 +14,11 @@ namespace {
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 constexpr uint64_t kMinimumDefault = 256 * kMiB;
 constexpr uint64_t kUnknownMachineDefault = 1024 * kMiB;
+constexpr size_t kEmergencyReserve = 8 * kMiB;
 
 std::atomic<uint64_t> g_budget{0};  // 0: not chosen yet, the default applies
 std::atomic<uint64_t> g_charged{0};
+std::unique_ptr<char[]> g_reserve;
 
 }  // namespace
 
@@ -55,6 +60,17 @@ void ReleaseMemory(uint64_t bytes) {
   uint64_t charged = g_charged.load();
   while (!g_charged.compare_exchange_weak(charged, charged - std::min(charged, bytes))) {
   }
+}
+
+void ArmEmergencyReserve() {
+  if (g_reserve) return;
+  g_reserve.reset(new (std::nothrow) char[kEmergencyReserve]);
+  // Touched, so that the pages are really the process's and freeing them gives memory back.
+  if (g_reserve) std::memset(g_reserve.get(), 0, kEmergencyReserve);
+}
+
+void OnAllocationFailure() {
+  g_reserve.reset();
 }
 
 void ResetMemoryBudget() {

@@ -24,6 +24,14 @@ bool TryChargeMemory(uint64_t bytes);
 void ChargeMemory(uint64_t bytes);
 void ReleaseMemory(uint64_t bytes);
 
+// A few MiB set aside at the start of a run and given back at the first failed allocation, so
+// that reporting the failure, ending the frame and writing the variable dump still find memory
+// when the process has used up what it may have. Arming again after a release takes a new
+// reserve.
+void ArmEmergencyReserve();
+// Call when an allocation has failed: frees the reserve (once).
+void OnAllocationFailure();
+
 // Forgets every charge and restores the default budget (tests, restarts).
 void ResetMemoryBudget();
 

@@ -20,6 +20,7 @@ struct ScriptCase {
   std::string data_file;      // written to data/big.txt when not empty
   int error;                  // the error the run reports, 0 for none
   const char* expected_1000;  // the first variable's value as JSON, or nullptr
+  int64_t below_1001 = -1;    // when set, the second variable ends below it
 };
 
 GameRun RunCase(const ScriptCase& c) {
@@ -42,8 +43,8 @@ TEST(HostileScripts, EndWithTheirErrorAndTheirDump) {
   const std::string long_lines = std::string(3 << 20, 'x') + "\n" + std::string(8, 'y') + "\n";
   const ScriptCase cases[] = {
       {"one array larger than the budget",
-       "global int kept = 5\nglobal int big[1]\n*SYSTEM_START\nDIMINT big[4000000] 0\nEXIT\n", 16, "",
-       100010, "5"},
+       "global int kept = 5\nglobal int big[1]\n*SYSTEM_START\nDIMINT big[4000000] 0\nEXIT\n", 16,
+       "", 100010, "5"},
       {"arrays that together pass the budget",
        "global int kept = 5\nglobal int a[1]\nglobal int b[1]\nglobal int c[1]\n*SYSTEM_START\n"
        "DIMINT a[1000000] 0\nDIMINT b[1000000] 0\nDIMINT c[1000000] 0\nEXIT\n",
@@ -62,7 +63,8 @@ TEST(HostileScripts, EndWithTheirErrorAndTheirDump) {
        "global int kept = 5\nglobal int i\n*SYSTEM_START\nLOOP 100000\n"
        "  TASKSTART NAME=\"t\" + str(i) LABEL=*idle\n  i += 1\nLOOPEND\nEXIT\n*idle\nWAIT 1\n"
        "GOTO *idle\n",
-       4, "", 100010, "5"},
+       // The budget, not the task tree's own limit of 4094 children, stops the loop.
+       4, "", 100010, "5", 4000},
       {"a variable re-declared within the budget again and again",
        "global int a[1]\nglobal int n\n*SYSTEM_START\nLOOP 200\n  DIMINT a[500000] 0\n  n += 1\n"
        "LOOPEND\nEXIT\n",
@@ -75,8 +77,8 @@ TEST(HostileScripts, EndWithTheirErrorAndTheirDump) {
        "global str f[2]\n*SYSTEM_START\nFILECACHE NAME=\"data\\\\big.txt\" VAR=f\nEXIT\n", 64,
        long_lines, 0, nullptr},
       {"dimensions beyond 32 bits",
-       "global int a[1, 1]\n*SYSTEM_START\nDIMINT a[4294967297, 4294967297] 0\nEXIT\n", 0, "", 101100,
-       nullptr},
+       "global int a[1, 1]\n*SYSTEM_START\nDIMINT a[4294967297, 4294967297] 0\nEXIT\n", 0, "",
+       101100, nullptr},
       {"one dimension beyond 32 bits",
        "global str a[1]\n*SYSTEM_START\nDIMSTR a[4294967297] \"\"\nEXIT\n", 0, "", 101100, nullptr},
       {"a negative dimension beyond 32 bits",
@@ -91,6 +93,9 @@ TEST(HostileScripts, EndWithTheirErrorAndTheirDump) {
     EXPECT_EQ(run.ErrorId(), c.error) << run.ErrorText();
     if (c.expected_1000) {
       EXPECT_EQ(run.Var("1000"), json::parse(c.expected_1000));
+    }
+    if (c.below_1001 >= 0) {
+      EXPECT_LT(run.Var("1001").get<int64_t>(), c.below_1001);
     }
   }
 }

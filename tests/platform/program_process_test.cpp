@@ -320,31 +320,54 @@ TEST_F(CorvaneProcess, BrokenTrailerIsAFailureWithItsDump) {
   EXPECT_EQ(nlohmann::json::parse(std::string(bytes.begin(), bytes.end()))["error"]["text"], "FS");
 }
 
+// A program built without AddressSanitizer to run under an address-space limit: this test
+// build's own, or else a Release build in the source tree; "" when there is none.
+std::string ProgramWithoutAddressSanitizer([[maybe_unused]] const std::string& own) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer reserves far more address space than any limit would leave.
+  for (const char* build : {"/build/release/bin/corvane", "/build/bench/bin/corvane"}) {
+    const std::string path = std::string(CORVANE_SOURCE_DIR) + build;
+    if (access(path.c_str(), X_OK) == 0) return path;
+  }
+  return "";
+#else
+  return own;
+#endif
+}
+
 // A script that asks for more memory than there is ends with 100010 and still writes its dump:
-// stopped by the memory budget, or by a failed allocation under an address-space limit.
+// stopped by the memory budget, or by failed allocations under an address-space limit, where
+// the memory stays used up while the error is reported and the dump is written.
 TEST_F(CorvaneProcess, MemoryExhaustionEndsWithTheErrorInTheDump) {
-  const std::string game = Game(
-      "global int kept = 5\nglobal str t = \"x\"\nglobal str s[1]\nglobal int i\n*SYSTEM_START\n"
-      "DIMSTR s[4000000] \"\"\nLOOP 11\n  t += t\nLOOPEND\nLOOP 4000000\n  s[i] = t\n  i += 1\n"
-      "LOOPEND\nEXIT\n");
   struct Case {
     const char* what;
+    const char* script;
     const char* settings;  // corvane.ini
     int address_space_mb;  // 0: no limit
   } cases[] = {
-      {"the memory budget", "memory_budget_mb = 64\n", 0},
-      {"an address-space limit", "", 1536},
+      {"texts past the memory budget",
+       "global int kept = 5\nglobal str t = \"x\"\nglobal str s[1]\nglobal int i\n*SYSTEM_START\n"
+       "DIMSTR s[4000000] \"\"\nLOOP 11\n  t += t\nLOOPEND\nLOOP 4000000\n  s[i] = t\n  i += 1\n"
+       "LOOPEND\nEXIT\n",
+       "memory_budget_mb = 64\n", 0},
+      {"texts until the address space is used up",
+       "global int kept = 5\nglobal str t = \"0123456789abcdef\"\nglobal str s[1]\n"
+       "global int i\n*SYSTEM_START\nt += t\nt += t\nDIMSTR s[1000000] \"\"\n"
+       "LOOP 1000000\n  s[i] = t\n  i += 1\nLOOPEND\nEXIT\n",
+       "memory_budget_mb = 999999999\n", 128},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-#if defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer reserves far more address space than any limit would leave.
-    if (c.address_space_mb != 0) continue;
-#endif
+    std::string program = binary_;
+    if (c.address_space_mb != 0) {
+      program = ProgramWithoutAddressSanitizer(binary_);
+      if (program.empty()) continue;
+    }
+    const std::string game = Game(c.script);
     ASSERT_TRUE(WriteFileAtomic(game + "/corvane.ini", c.settings, std::string(c.settings).size()));
     const std::string dump = scratch_ + "/dump.json";
     DeleteFile(dump);
-    std::vector<std::string> argv = {binary_,       "--headless", "--frames", "5",
+    std::vector<std::string> argv = {program,       "--headless", "--frames", "5",
                                      "--dump-vars", dump,         game};
     if (c.address_space_mb != 0) {
       argv.insert(argv.begin(), {"/bin/sh", "-c",

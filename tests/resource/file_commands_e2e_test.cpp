@@ -227,6 +227,28 @@ EXIT
   EXPECT_EQ(run.Var("1002"), 0);
 }
 
+// A headless run starts no process: opening and waiting is asked of the backend, which records
+// the request and declines it instead of running the program and blocking the engine.
+TEST(FileCommandScripts, HeadlessOpenAndWaitStartsNothing) {
+  const char* source = R"(global int after = 0
+*SYSTEM_START
+FILE PATH="tools\\mark.sh" OPENWAIT=1 PARAM="x"
+after = 1
+EXIT
+)";
+  ProcessStarts starts;
+  std::string dir;
+  e2e::GameRun run =
+      RunWithFiles(source, {{"tools/mark.sh", "#!/bin/sh\ntouch \"$0.ran\"\n"}}, &dir, &starts);
+  ASSERT_TRUE(run.assembled) << run.assembler_error;
+  EXPECT_EQ(run.ErrorId(), 0) << run.ErrorText();
+  EXPECT_EQ(run.Var("1000"), 1);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].path, (std::filesystem::path(dir) / "tools/mark.sh").string());
+  EXPECT_TRUE(starts[0].wait);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir) / "tools/mark.sh.ran"));
+}
+
 struct ExportCall {
   std::string layer, path;
   int format = -1, level = -1;

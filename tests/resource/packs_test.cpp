@@ -197,6 +197,9 @@ TEST_F(PacksTest, MalformedIndexesStopStartUpWithoutReadingPastThem) {
     EXPECT_EQ(LoadPackIndex(), -1);
     ASSERT_EQ(Dialogs().size(), 1u);
     EXPECT_NE(Dialogs()[0].find(Sjis("パックファイルの調査に失敗しました。")), std::string::npos);
+    // The failure is the run's error, so that --dump-vars names it.
+    ASSERT_TRUE(runtime::AnyErrorReported());
+    EXPECT_EQ(runtime::FirstError().text, Sjis("パックファイルの調査に失敗しました。"));
   }
 }
 

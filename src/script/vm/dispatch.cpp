@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "runtime/diag.h"
 #include "runtime/error_report.h"
+#include "runtime/memory_budget.h"
 #include "runtime/object_tree.h"
 #include "runtime/run_control.h"
 #include "script/vm/execution_context.h"
@@ -133,7 +134,12 @@ void RunTask(ObjectNode* node, ScriptTask* task) {
     }
   } catch (const std::bad_alloc&) {
     exec.last_result = -1;
-    runtime::ReportScriptError(kErrorOutOfMemory);
+    runtime::OnAllocationFailure();
+    try {
+      runtime::ReportScriptError(kErrorOutOfMemory);
+    } catch (const std::bad_alloc&) {
+      runtime::QuitFlag() = true;  // not even the report fits: end the run all the same
+    }
   }
 }
 

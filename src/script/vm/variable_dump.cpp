@@ -6,6 +6,7 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "runtime/error_report.h"
+#include "runtime/memory_budget.h"
 #include "script/vm/variables.h"
 
 namespace corvane::vm {
@@ -100,6 +101,7 @@ bool WriteVariableDump(const std::string& utf8_path) {
       return ok && writer.Commit();
     } catch (const std::bad_alloc&) {
       // The writer's destructor removes the partial file.
+      runtime::OnAllocationFailure();
     }
   }
   runtime::ReportSystemError(kErrorOutOfMemory);

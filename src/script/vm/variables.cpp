@@ -73,6 +73,7 @@ bool FillStorage(VariableRecord* fresh, VarType type, int64_t count, const Initi
         break;
     }
   } catch (const std::bad_alloc&) {
+    runtime::OnAllocationFailure();
     return false;
   }
   return true;
@@ -117,6 +118,7 @@ bool GrowTextElement(VariableRecord& record, int64_t element, size_t size) {
   try {
     text.reserve(size);
   } catch (const std::bad_alloc&) {
+    runtime::OnAllocationFailure();
     runtime::ReleaseMemory(wanted);
     runtime::ReportScriptError(kErrorOutOfMemory);
     return false;
@@ -144,6 +146,7 @@ bool AllocateVariableTable(int32_t count) {
     store::g_variable_data = g_variables.data();
     store::g_variable_count = static_cast<uint32_t>(g_variables.size());
   } catch (const std::bad_alloc&) {
+    runtime::OnAllocationFailure();
     ResetVariableTable();
     runtime::ReportSystemError(kErrorOutOfMemory);
     return false;

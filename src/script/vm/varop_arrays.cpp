@@ -97,6 +97,7 @@ EditResult ResizeArray(int32_t number, int32_t op, int64_t value) {
     try {
       elements.resize(static_cast<size_t>(size), zero);
     } catch (const std::bad_alloc&) {
+      runtime::OnAllocationFailure();
       allocated = false;
     }
   });
