@@ -75,8 +75,11 @@ StepResult TakeStartLock(RunState& s) {
 StepResult ComputePathsAndNames(RunState& s) {
   s.options.game_folder = platform::AbsolutePath(s.options.game_folder);
   if (s.options.executable_path.empty()) s.options.executable_path = platform::ExecutablePath();
-  s.instance_name = InstanceNameFor(s.options.game_folder);
-  s.folder_name = FolderNameFor(s.options.game_folder);
+  // The lock names come from the folder with its links resolved, so that a second copy started
+  // through a link to the same folder finds the first copy's locks.
+  const std::string resolved = platform::ResolvedPath(s.options.game_folder);
+  s.instance_name = InstanceNameFor(resolved);
+  s.folder_name = FolderNameFor(resolved);
   // The game folder stands where a Windows build has its current directory: every game file is
   // looked up below it.
   s.hooks->set_game_folder(s.options.game_folder);
@@ -122,7 +125,8 @@ StepResult LookForAppendedGameData(RunState& s) {
 }
 
 StepResult InitialiseCriticalSection(RunState&) {
-  // The process-wide lock is ready once touched. COM has no counterpart here.
+  // The process-wide lock is ready once touched; touching it here keeps its creation out of the
+  // threads started later.
   runtime::CriticalSection();
   return StepResult::kContinue;
 }
@@ -202,9 +206,8 @@ StepResult TakeFolderLock(RunState& s) {
 }
 
 StepResult InitialiseTablesAndCheckDataFolder(RunState& s) {
-  // The blend tables and the kernels for this processor; the expression tables are built by
-  // their owner. Common controls have no counterpart. A failed test write marks the game folder
-  // read-only.
+  // Picks the blend kernels for this processor once, before any frame. A failed test write
+  // marks the game folder read-only for the scripts.
   layer::ActiveKernels();
   const std::string probe = platform::JoinPath(s.options.game_folder, kWriteTestFile);
   const char byte = 0;
@@ -250,9 +253,7 @@ StepResult CreateMainWindowAndTrees(RunState& s) {
   s.main_window_created = true;
   // The window is shown now unless the game asks for it after its first frame.
   if (!config.show_window_after_first_frame) s.platform->ShowMainWindow();
-  // Timer resolution has no counterpart (the clock is exact). The menu strip, the sound and menu
-  // trees and the joysticks come with their subsystems. The layer tree has the design size,
-  // whatever size the window's client area has.
+  // The layer tree has the design size, whatever size the window's client area has.
   if (!layer::CreateLayerTree(config.screen_width, config.screen_height)) return StepResult::kFail;
   if (s.hooks->create_task_tree() != 0) return StepResult::kFail;
   s.task_tree_created = true;

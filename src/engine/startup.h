@@ -8,7 +8,7 @@ namespace corvane::engine {
 
 enum class StepResult { kContinue, kEnd, kFail };
 
-// Entry steps 1-7 and the engine initialisation. kContinue when the main loop is to run; kEnd
+// The entry steps (locks, paths, appended game data) and the engine initialisation. kContinue when the main loop is to run; kEnd
 // when start-up ended on purpose (another copy runs, a start option did its work); kFail after
 // the failure was shown.
 StepResult RunStartup(RunState& state);

@@ -115,7 +115,10 @@ bool ExportLayer(const std::string& path) {
     return false;
   }
   std::string layer = TextArgument(10);
-  if (vm::Given(11)) layer += "." + std::to_string(vm::Integer(vm::Given(11)));
+  if (vm::Given(11)) {
+    layer.push_back('.');
+    layer += std::to_string(vm::Integer(vm::Given(11)));
+  }
   int format = 1;  // PNG unless a format id says otherwise; the highest id with value 1 wins
   for (int id = 12; id <= 15; ++id) {
     if (vm::Given(id) && vm::Integer(vm::Given(id)) == 1) format = id == 12 ? 0 : id - 12;

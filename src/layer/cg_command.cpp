@@ -130,7 +130,7 @@ struct Property {
   bool marks_old_area;  // the old picture must be redrawn where the layer was
 };
 
-// Step 7, in the order the properties are applied.
+// The picture properties, in the order they are applied.
 constexpr Property kPictureProperties[] = {
     {kVisible, kByte, kByte, Get<&Layer::visible>, Set<&Layer::visible>, true},
     {kOpacity, kZeroTo256, kZeroTo256, Get<&Layer::opacity>, Set<&Layer::opacity>, true},
@@ -142,7 +142,7 @@ constexpr Property kPictureProperties[] = {
     {kSaturation, kZeroTo256, kZeroTo256, Get<&Layer::saturation>, Set<&Layer::saturation>, false},
 };
 
-// Step 9, before the texture arguments.
+// The rule and blend properties, applied before the texture arguments.
 constexpr Property kRuleProperties[] = {
     {50, kZeroTo256, kZeroTo256, Get<&Layer::ruleProgress>, Set<&Layer::ruleProgress>, false},
     {53, kInt16, kInt16, Get<&Layer::ruleSharpness>, Set<&Layer::ruleSharpness>, false},
@@ -152,7 +152,8 @@ constexpr Property kRuleProperties[] = {
      Set<&Layer::textureUploadRequested>, false},
 };
 
-// Step 9, after the capture switch (arguments 30 to 45 but the cross-fade name).
+// The texture properties, applied after the capture switch (arguments 30 to 45 but the
+// cross-fade name).
 constexpr Property kTextureProperties[] = {
     {30, kAnyValue, kAnyValue, Get<&Layer::scaleX>, Set<&Layer::scaleX>, false},
     {31, kAnyValue, kAnyValue, Get<&Layer::scaleY>, Set<&Layer::scaleY>, false},

@@ -81,4 +81,10 @@ std::string AbsolutePath(const std::string& path) {
   return ec ? path : p.lexically_normal().string();
 }
 
+std::string ResolvedPath(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  return ec ? AbsolutePath(path) : p.string();
+}
+
 }  // namespace corvane::platform

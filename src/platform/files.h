@@ -29,5 +29,8 @@ bool IsRegularFile(const std::string& path);
 bool CreateDirectories(const std::string& path);
 std::string JoinPath(std::string_view folder, std::string_view name);
 std::string AbsolutePath(const std::string& path);
+// The absolute path with every symbolic link resolved (as far as the path exists), so that two
+// names of one folder give the same text; the absolute path when it cannot be resolved.
+std::string ResolvedPath(const std::string& path);
 
 }  // namespace corvane::platform

@@ -32,11 +32,6 @@ bool FindLoose(FileRequest* request, std::string_view name, bool want_type) {
   return true;
 }
 
-// 2 found, 0 not, -2 unopenable pack.
-int FindPacked(FileRequest* request, std::string_view name) {
-  return FindPackEntry(request, name);
-}
-
 int ReadLoose(FileRequest* request, std::string_view name) {
   std::string path = FindLooseFile(name);
   platform::RandomAccessFile file;
@@ -109,13 +104,6 @@ int FindFile(FileRequest* request, std::string_view name, bool want_type) {
   name = WithoutGameFolderPrefix(name);
   request->kind = FileSourceKind::kNone;
   request->type = kFileUnknown;
-  int index = FindTestFile(name);
-  if (index >= 0) {
-    request->kind = FileSourceKind::kTestFile;
-    request->list_index = index;
-    if (want_type) request->type = TypeFromExtension(name);
-    return static_cast<int>(FileSourceKind::kTestFile);
-  }
   int group = 0, slot = 0;
   if (FindInMemoryCache(name, &group, &slot)) {
     request->kind = FileSourceKind::kMemoryCache;
@@ -124,7 +112,7 @@ int FindFile(FileRequest* request, std::string_view name, bool want_type) {
     request->type = MemoryCacheEntry(group, slot)->type;
     return static_cast<int>(FileSourceKind::kMemoryCache);
   }
-  index = FindCompilerOutput(name);
+  const int index = FindCompilerOutput(name);
   if (index >= 0) {
     request->kind = FileSourceKind::kCompilerOutput;
     request->list_index = index;
@@ -134,8 +122,14 @@ int FindFile(FileRequest* request, std::string_view name, bool want_type) {
   if (loose_first && FindLoose(request, name, want_type)) {
     return static_cast<int>(FileSourceKind::kLooseFile);
   }
-  int packed = FindPacked(request, name);
-  if (packed != 0) return packed;
+  switch (FindPackEntry(request, name)) {
+    case PackLookup::kFound:
+      return static_cast<int>(FileSourceKind::kPackEntry);
+    case PackLookup::kUnopenable:
+      return -2;
+    case PackLookup::kNotFound:
+      break;
+  }
   if (!loose_first && FindLoose(request, name, want_type)) {
     return static_cast<int>(FileSourceKind::kLooseFile);
   }
@@ -205,11 +199,6 @@ int ReadFoundFile(FileRequest* request, std::string_view name) {
       const CacheEntry* entry = MemoryCacheEntry(request->cache_group, request->cache_slot);
       if (!entry) return -3;
       return CopyOut(request, name, entry->data);
-    }
-    case FileSourceKind::kTestFile: {
-      const std::vector<uint8_t>* data = TestFileData(request->list_index);
-      if (!data) return -3;
-      return CopyOut(request, name, *data);
     }
     case FileSourceKind::kNone:
       break;

@@ -13,7 +13,6 @@ enum class FileSourceKind : int8_t {
   kPackEntry = 2,
   kCompilerOutput = 3,
   kMemoryCache = 4,
-  kTestFile = 5,  // files tests provide in memory; searched before every other source
 };
 
 // File type codes, stored in pack index entries and memory-cache entries.

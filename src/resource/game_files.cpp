@@ -19,7 +19,6 @@ struct State {
   std::vector<std::string> extra_roots;  // host paths
   // Lower-cased UTF-8 entry name -> actual name, per host folder path.
   std::map<std::string, std::map<std::string, std::string>> listings;
-  std::vector<std::pair<std::string, std::vector<uint8_t>>> test_files;  // normalised names
 };
 
 State& S() {
@@ -33,10 +32,6 @@ std::string LowerUtf8Ascii(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
-}
-
-std::string TestFileKey(std::string_view name) {
-  return LowerAsciiName(ReplaceSingleByte(name, '/', '\\'));
 }
 
 const std::map<std::string, std::string>& Listing(const std::string& host_folder) {
@@ -198,35 +193,6 @@ bool ReadGameFileOrReport(std::string_view name, std::vector<uint8_t>* out) {
       return false;
   }
   return false;
-}
-
-void AddTestFile(std::string_view name, std::vector<uint8_t> data) {
-  std::string key = TestFileKey(name);
-  for (auto& [existing, bytes] : S().test_files) {
-    if (existing == key) {
-      bytes = std::move(data);
-      return;
-    }
-  }
-  S().test_files.emplace_back(std::move(key), std::move(data));
-}
-
-void ClearTestFiles() {
-  S().test_files.clear();
-}
-
-int FindTestFile(std::string_view name) {
-  if (S().test_files.empty()) return -1;
-  std::string key = TestFileKey(name);
-  for (size_t i = 0; i < S().test_files.size(); ++i) {
-    if (S().test_files[i].first == key) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-const std::vector<uint8_t>* TestFileData(int index) {
-  if (index < 0 || index >= static_cast<int>(S().test_files.size())) return nullptr;
-  return &S().test_files[index].second;
 }
 
 }  // namespace corvane::resource

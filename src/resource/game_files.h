@@ -49,11 +49,4 @@ std::string HostPathInGameFolder(std::string_view name);
 // Forgets the cached folder listings (after the engine itself created or deleted files).
 void InvalidateFolderListings();
 
-// Files that tests provide in memory; they are found before every other source.
-void AddTestFile(std::string_view name, std::vector<uint8_t> data);
-void ClearTestFiles();
-// Index of a test file with the name ("/" and "\" alike, ASCII case ignored), or -1.
-int FindTestFile(std::string_view name);
-const std::vector<uint8_t>* TestFileData(int index);
-
 }  // namespace corvane::resource

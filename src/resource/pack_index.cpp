@@ -417,7 +417,7 @@ int LoadPackIndex() {
   return 0;
 }
 
-int FindPackEntry(FileRequest* request, std::string_view name) {
+PackLookup FindPackEntry(FileRequest* request, std::string_view name) {
   PackState& s = P();
   uint32_t hash = MurmurHash2(name.data(), name.size());
   auto first = std::lower_bound(s.hashes.begin(), s.hashes.end(), hash);
@@ -427,7 +427,7 @@ int FindPackEntry(FileRequest* request, std::string_view name) {
     PackFile file;
     if (!file.Open(pack)) {
       s.last_unopenable = pack.name;
-      return -2;
+      return PackLookup::kUnopenable;
     }
     uint32_t pos = s.length_positions[slot];
     uint8_t buffer[2 + pack::kMaxNameLength];
@@ -443,9 +443,9 @@ int FindPackEntry(FileRequest* request, std::string_view name) {
     request->pack_index = s.pack_numbers[slot];
     request->type = buffer[1 + length];
     request->entry_descriptor_pos = uint64_t{pos} + 2 + length;
-    return 2;
+    return PackLookup::kFound;
   }
-  return 0;
+  return PackLookup::kNotFound;
 }
 
 int ReadPackEntry(FileRequest* request, std::string_view name) {

@@ -30,9 +30,10 @@ int LoadPackIndex();
 // carries an embedded pack.
 bool IsPackMode();
 
-// The pack source of the finder: 2 when found (pack fields and type set), 0 when not, -2 when a
-// pack holding an entry with the name's hash cannot be opened.
-int FindPackEntry(FileRequest* request, std::string_view name);
+// The pack source of the finder. kFound sets the request's pack fields and type; kUnopenable
+// means a pack holding an entry with the name's hash cannot be opened.
+enum class PackLookup { kFound, kNotFound, kUnopenable };
+PackLookup FindPackEntry(FileRequest* request, std::string_view name);
 
 // Reads the entry FindPackEntry found, checking, repairing and decompressing it. 0 with size and
 // data set; -2 damaged beyond repair or not decompressible; -3 unopenable or out of memory.

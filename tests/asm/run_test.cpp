@@ -85,6 +85,41 @@ TEST_F(AssembledRun, StructuredControlFlowTakesTheWrittenPaths) {
   }
 }
 
+// A constant the assembler folds (a declaration's initial value) equals what the VM computes
+// from the same expression at run time, at the edges of 64-bit and real arithmetic too.
+TEST_F(AssembledRun, FoldedConstantsEqualTheVmsResults) {
+  const char* expressions[] = {
+      "(-9223372036854775807 - 1) / -1",  // wraps to INT64_MIN
+      "(-9223372036854775807 - 1) % -1",
+      "7 / 0",
+      "-7 / 2",
+      "9223372036854775807 + 1",
+      "1e30 + 1",  // a real out of the integer range stores INT64_MIN
+      "-2.5 * 3",
+      "-7.9 * 1",  // truncates toward zero
+      "0.1 + 0.2 == 0.3",
+      "2.5 > 2",
+      "1 < 2 && 0.5 >= 0.5",
+  };
+  std::string source = "global int folded[11]\nglobal int computed[11]\n";
+  std::string body;
+  for (size_t i = 0; i < std::size(expressions); ++i) {
+    source += "global int f" + std::to_string(i) + " = " + expressions[i] + "\n";
+  }
+  source += "*SYSTEM_START\n";
+  for (size_t i = 0; i < std::size(expressions); ++i) {
+    source += "folded[" + std::to_string(i) + "] = f" + std::to_string(i) + "\n";
+    source += "computed[" + std::to_string(i) + "] = " + expressions[i] + "\n";
+  }
+  Run("folded_constants", source + "EXIT\n");
+  ASSERT_FALSE(runtime::AnyErrorReported()) << runtime::FirstError().text;
+  for (int i = 0; i < int(std::size(expressions)); ++i) {
+    EXPECT_EQ(vm::GetIntegerElement(1000, i), vm::GetIntegerElement(1001, i)) << expressions[i];
+  }
+  EXPECT_EQ(vm::GetIntegerElement(1000, 0), INT64_MIN);
+  EXPECT_EQ(vm::GetIntegerElement(1000, 5), INT64_MIN);
+}
+
 TEST_F(AssembledRun, CallsReachLabelsInOtherScriptsWithTheirLocalVariables) {
   const std::string dir = testing::FreshGameDir("asm_two_scripts");
   std::string error;

@@ -45,7 +45,7 @@ std::string RenderReference() {
          "Every command number with its name and its keyword arguments: argument id, keyword, how\n"
          "the argument is fetched and the range it must lie in. Rendered from the engine's "
          "command\n"
-         "catalogue (`src/script/files/command_catalog*.cpp`) by the `catalog_tests` program; run\n"
+         "catalogue (`src/script/format/command_catalog*.cpp`) by the `catalog_tests` program; run\n"
          "it with `CORVANE_UPDATE_DOCS=1` after changing the catalogue.\n\n"
          "Kinds: *number* (a 64-bit integer), *text*, *deferred* (the command evaluates the\n"
          "expression itself, for example as a real number), *not evaluated* (jump targets that "

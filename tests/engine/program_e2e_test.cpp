@@ -1,8 +1,12 @@
 // Whole runs of assembled games in this process, headless, with the real subsystems.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/frame_pacing.h"
 #include "engine/program.h"
+#include "engine/startup.h"
+#include "platform/instance_lock.h"
 #include "platform/headless/headless_platform.h"
 #include "runtime/error_report.h"
 #include "script/format/build_words.h"
@@ -65,6 +69,29 @@ TEST_F(GameRun, ExitEndsTheRunAndExitWithRestartStartsTheProgramAgain) {
   ASSERT_EQ(platform_.process_starts().size(), 1u);
   EXPECT_EQ(platform_.process_starts()[0].path, "/opt/corvane/bin/corvane");
   EXPECT_EQ(platform_.process_starts()[0].args.front(), "--headless");
+}
+
+// A second copy started through a symbolic link to the game folder finds the first copy's lock.
+TEST_F(GameRun, ALinkToARunningGamesFolderEndsTheSecondCopy) {
+  const std::string dir = testing::FreshGameDir("locked");
+  std::string error;
+  ASSERT_TRUE(testing::AssembleProject(kIdle, dir, &error)) << error;
+  const std::string link = dir + "-link";
+  std::filesystem::remove(link);
+  std::filesystem::create_directory_symlink(dir, link);
+  platform::InstanceLock first_copy;
+  const std::string real = std::filesystem::canonical(dir).string();
+  ASSERT_EQ(first_copy.Acquire(platform::LockFilePath("instance-" + InstanceNameFor(real))),
+            platform::InstanceLock::Result::kAcquired);
+
+  RunOptions options;
+  options.game_folder = link;
+  options.take_instance_locks = true;
+  options.max_frames = 3;
+  EXPECT_EQ(RunProgram(platform_, options).end, RunEnd::kQuietEnd);
+  first_copy.Release();
+  EXPECT_EQ(RunProgram(platform_, options).end, RunEnd::kNormal);
+  std::filesystem::remove(link);
 }
 
 }  // namespace

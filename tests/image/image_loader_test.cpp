@@ -8,6 +8,7 @@
 #include "resource/file_lookup.h"
 #include "resource/game_files.h"
 #include "resource/memory_cache.h"
+#include "support/loose_game_files.h"
 
 namespace corvane::image::testing {
 namespace {
@@ -32,8 +33,8 @@ class ImageLoaderTest : public ImageTest {
     Reset();
     ImageTest::TearDown();
   }
-  static void Reset() {
-    resource::ClearTestFiles();
+  void Reset() {
+    files_.Clear();
     resource::ClearMemoryCache();
     resource::SetLookupSettings({});
   }
@@ -47,6 +48,7 @@ class ImageLoaderTest : public ImageTest {
   static void AddTyped(const std::string& name, Bytes data, uint8_t type) {
     resource::AddToMemoryCache(0, resource::CacheEntry{name, std::move(data), type});
   }
+  corvane::testing::LooseGameFiles files_;
 };
 
 TEST_F(ImageLoaderTest, AnEmptyOrMissingNameGivesTheBlankImageQuietly) {
@@ -63,7 +65,7 @@ TEST_F(ImageLoaderTest, AnEmptyOrMissingNameGivesTheBlankImageQuietly) {
 }
 
 TEST_F(ImageLoaderTest, TransparentPixelsBecomeGreyWhateverTheirColour) {
-  resource::AddTestFile("cg\\alpha.bmp", BmpFile(3, 1, 32, {0x00FF0000, 0x01FF0000, 0x0012ABCD}));
+  files_.Add("cg\\alpha.bmp", BmpFile(3, 1, 32, {0x00FF0000, 0x01FF0000, 0x0012ABCD}));
   ASSERT_EQ(Load("CG\\Alpha.bmp"), 0);
   EXPECT_EQ(Decoded().pixels,
             (std::vector<uint32_t>{kTransparentGrey, 0x01FF0000, kTransparentGrey}));
@@ -86,7 +88,7 @@ TEST_F(ImageLoaderTest, ExtensionProbingFindsTheImage) {
   resource::LookupSettings settings;
   settings.image_extension_order[0] = 2;  // ".bmp"
   resource::SetLookupSettings(settings);
-  resource::AddTestFile("cg\\probe.bmp", BmpFile(1, 1, 24, {0x123456}));
+  files_.Add("cg\\probe.bmp", BmpFile(1, 1, 24, {0x123456}));
   ASSERT_EQ(Load("cg\\probe"), 0);
   EXPECT_EQ(Decoded().pixels, std::vector<uint32_t>{0xFF123456});
 }
@@ -128,7 +130,7 @@ TEST_F(ImageLoaderTest, AnUnsupportedTypeNamesTheCommandAndTheFile) {
 }
 
 TEST_F(ImageLoaderTest, APsbFileGivesATransparentTwoByTwoPlaceholder) {
-  resource::AddTestFile("chara\\a.psb", Bytes{'P', 'S', 'B', 0});
+  files_.Add("chara\\a.psb", Bytes{'P', 'S', 'B', 0});
   ASSERT_EQ(Load("chara\\a.psb"), 0);
   EXPECT_EQ(Decoded().pixels, std::vector<uint32_t>(4, kTransparentGrey));
   EXPECT_TRUE(target_.has_alpha);

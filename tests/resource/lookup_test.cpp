@@ -187,11 +187,6 @@ TEST_F(LookupTest, LoadersReportTheThreeLookupOutcomes) {
   EXPECT_FALSE(ReadGameFileOrReport("qvbin\\qvt.qbn", &out));
   EXPECT_EQ(FirstErrorId(), 901040);
   EXPECT_NE(runtime::FirstError().text.find("data.qpf"), std::string::npos);
-
-  ResetAll();
-  AddTestFile("qvbin/QVT.qbn", Bytes("from a test"));
-  ASSERT_TRUE(ReadGameFileOrReport("qvbin\\qvt.qbn", &out));
-  EXPECT_EQ(std::string(out.begin(), out.end()), "from a test");
 }
 
 }  // namespace

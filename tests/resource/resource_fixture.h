@@ -48,10 +48,7 @@ class ResourceTest : public ::testing::Test {
     std::filesystem::remove_all(folder_);
   }
 
-  static void ResetAll() {
-    engine::ResetEngineState();
-    ClearTestFiles();
-  }
+  static void ResetAll() { engine::ResetEngineState(); }
 
   std::string Path(const std::string& relative) const { return (folder_ / relative).string(); }
 

@@ -11,6 +11,7 @@
 #include "runtime/run_control.h"
 #include "script/vm/command_handler.h"
 #include "script/vm/execution_context.h"
+#include "support/loose_game_files.h"
 #include "support/quiet_headless.h"
 
 namespace corvane::script {
@@ -115,16 +116,15 @@ class CommandDefinitionLoad : public ::testing::Test {
  protected:
   void SetUp() override {
     runtime::ResetErrorReporting();
-    resource::ClearTestFiles();
-    resource::SetGameFolder("/nonexistent-corvane-game");
+    folder_.Clear();
   }
   void TearDown() override {
-    resource::ClearTestFiles();
     ResetCommandDefinitions();
     runtime::ResetErrorReporting();
     runtime::QuitFlag() = false;
   }
   corvane::testing::QuietHeadless headless_;
+  corvane::testing::LooseGameFiles folder_;
 };
 
 TEST_F(CommandDefinitionLoad, ReportsMissingAndMalformedFilesByName) {
@@ -135,14 +135,14 @@ TEST_F(CommandDefinitionLoad, ReportsMissingAndMalformedFilesByName) {
   runtime::ResetErrorReporting();
   std::vector<uint8_t> data = CommandDefinitionFile(SampleCommands());
   data.resize(data.size() - 10);
-  resource::AddTestFile("qvbin\\qvc.qbn", data);
+  folder_.Add("qvbin\\qvc.qbn", data);
   EXPECT_EQ(LoadCommandDefinitions(), -1);
   EXPECT_EQ(runtime::FirstError().id, 104070);
   EXPECT_NE(runtime::FirstError().text.find("qvbin\\qvc.qbn"), std::string::npos);
   EXPECT_NE(runtime::FirstError().text.find("named-key table"), std::string::npos);
 
   runtime::ResetErrorReporting();
-  resource::AddTestFile("qvbin\\qvc.qbn", CommandDefinitionFile(SampleCommands()));
+  folder_.Add("qvbin\\qvc.qbn", CommandDefinitionFile(SampleCommands()));
   EXPECT_EQ(LoadCommandDefinitions(), 0);
   EXPECT_FALSE(runtime::AnyErrorReported());
   EXPECT_EQ(CommandName(2), "CGEFFECT");

@@ -42,7 +42,6 @@ class PackedGame : public ::testing::Test {
     fs::remove_all(root_);
   }
   void Clear() {
-    resource::ClearTestFiles();
     resource::ResetPacks();
     ResetScriptFiles();
     ResetBuildWords();

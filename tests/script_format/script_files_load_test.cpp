@@ -13,6 +13,7 @@
 #include "script/vm/execution_context.h"
 #include "script/vm/script_files.h"
 #include "script/vm/variables.h"
+#include "support/loose_game_files.h"
 #include "support/quiet_headless.h"
 
 namespace corvane::script {
@@ -61,21 +62,17 @@ struct GameFiles {
   void Remove(std::string_view name) {
     std::erase_if(files, [&](const auto& f) { return f.first == name; });
   }
-  void Install() const {
-    resource::ClearTestFiles();
-    for (const auto& [name, data] : files) resource::AddTestFile(name, data);
+  void Install(corvane::testing::LooseGameFiles& folder) const {
+    folder.Clear();
+    for (const auto& [name, data] : files) folder.Add(name, data);
   }
 };
 
 class ScriptFilesLoad : public ::testing::Test {
  protected:
-  void SetUp() override {
-    resource::SetGameFolder("/nonexistent-corvane-game");
-    Clear();
-  }
+  void SetUp() override { Clear(); }
   void TearDown() override { Clear(); }
   void Clear() {
-    resource::ClearTestFiles();
     ResetScriptFiles();
     ResetBuildWords();
     vm::ResetVariableTable();
@@ -85,13 +82,14 @@ class ScriptFilesLoad : public ::testing::Test {
   }
   // Loads the configuration and the script files; the first error id, 0 when none.
   int32_t Load(const GameFiles& game) {
-    game.Install();
+    game.Install(folder_);
     if (LoadConfiguration() != 0) return runtime::FirstError().id;
     int result = LoadScriptFiles();
     EXPECT_EQ(result != 0, runtime::AnyErrorReported());
     return runtime::AnyErrorReported() ? runtime::FirstError().id : 0;
   }
   corvane::testing::QuietHeadless headless_;
+  corvane::testing::LooseGameFiles folder_;
 };
 
 TEST_F(ScriptFilesLoad, LoadsTheSetAndTheStartScriptOnly) {

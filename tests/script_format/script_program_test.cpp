@@ -132,6 +132,10 @@ TEST_F(ScriptProgramTest, ComputedValuesAreExemptOnlyWhereTheyBelong) {
   } cases[] = {
       {"IF targets", {44, {Expr(0, IntLiteral(1)), Target(1, 900), Target(2, 901)}}, true},
       {"ELSEIF target", {11, {Expr(0, IntLiteral(1)), Target(1, 900)}}, true},
+      {"IF targets defined as numbers",
+       {44, {Expr(0, IntLiteral(1)), Target(0, 900), Target(0, 9)}},
+       true},
+      {"ELSEIF target defined as a number", {11, {Expr(0, IntLiteral(1)), Target(0, 900)}}, true},
       {"LOOP target", {55, {Expr(0, IntLiteral(3)), Target(1, 900)}}, true},
       {"MESSAGEEND numbers", {81, {Target(0, 0xFFFFFFFF)}}, true},
       {"IF condition is an expression", {44, {Target(0, 900)}}, false},

@@ -123,6 +123,17 @@ TEST(SystemVariableScripts, MachineFactsPathsAndTimeHaveTheirShape) {
   EXPECT_TRUE(Global(run, 10) == 2 || Global(run, 10) == 3) << Global(run, 10);
 }
 
+// Global declarations are evaluated after the system variables are bound, so an initial value
+// may read one.
+TEST(SystemVariableScripts, DeclarationsReadSystemVariablesInTheirInitialValues) {
+  GameRun run = RunChecked("global str program = sys_program_folder\nglobal str now\n",
+                           "now = sys_program_folder\n");
+  ASSERT_TRUE(run.assembled) << run.assembler_error;
+  ASSERT_EQ(run.ErrorId(), 0) << run.ErrorText();
+  EXPECT_FALSE(Global(run, 0).get<std::string>().empty());
+  EXPECT_EQ(Global(run, 0), Global(run, 1));
+}
+
 TEST(SystemVariableScripts, CountersAndClocksAdvanceWithFramesAndTime) {
   GameRun run = RunChecked(
       "global int f0\nglobal int f1\nglobal int p1\nglobal int c0\nglobal int c1\n"

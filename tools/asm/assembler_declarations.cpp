@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "asm/assembler_internal.h"
+#include "script/vm/expr_arith.h"
 
 namespace corvane::assembler::internal {
 
@@ -104,7 +105,8 @@ bool Assembler::Declare(size_t source, const std::vector<Token>& t, std::string*
     } else {
       ConstantValue v;
       if (!EvaluateConstant(*e, &v, error)) return false;
-      d.initial_integer = v.type == ValueType::kReal ? TruncateToInt64(v.real) : v.integer;
+      d.initial_integer =
+          v.type == ValueType::kReal ? vm::expr::TruncateToInt64(v.real) : v.integer;
       d.initial_real = v.type == ValueType::kReal ? v.real : double(v.integer);
     }
   } else if (type == ValueType::kString) {

@@ -226,11 +226,6 @@ class Assembler {
 
   bool AnyLocalNamed(const std::string& name) const;
 
-  static int64_t TruncateToInt64(double v) {
-    if (!(v > -9223372036854775808.0 && v < 9223372036854775808.0)) return 0;
-    return int64_t(v);
-  }
-
   // --- pass 2: code --------------------------------------------------------------------------
   void AssembleScript(size_t source);
 

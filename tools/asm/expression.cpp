@@ -5,6 +5,7 @@
 
 #include "base/dbcs.h"
 #include "platform/encoding.h"
+#include "script/vm/expr_arith.h"
 
 namespace corvane::assembler {
 namespace {
@@ -421,20 +422,21 @@ bool Emit(const Expr& e, bool real, std::vector<uint8_t>* out, std::string* erro
   return false;
 }
 
-// Truncation toward zero without the undefined behaviour of an out-of-range conversion.
-int64_t TruncateToInt64(double v) {
-  if (!(v > -9223372036854775808.0 && v < 9223372036854775808.0)) return 0;
-  return int64_t(v);
-}
-
-int64_t WrapAdd(int64_t a, int64_t b) {
-  return int64_t(uint64_t(a) + uint64_t(b));
-}
-int64_t WrapSub(int64_t a, int64_t b) {
-  return int64_t(uint64_t(a) - uint64_t(b));
-}
-int64_t WrapMul(int64_t a, int64_t b) {
-  return int64_t(uint64_t(a) * uint64_t(b));
+// Comparisons and the logical operators give an integer 1 or 0 in either arithmetic.
+bool IsComparisonOrLogic(char op) {
+  switch (op) {
+    case '&':
+    case '|':
+    case '=':
+    case '!':
+    case '<':
+    case '>':
+    case 'S':
+    case 'Z':
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -541,7 +543,7 @@ bool EvaluateConstant(const Expr& e, ConstantValue* out, std::string* error) {
       *out = {ValueType::kInteger, e.integer, double(e.integer), {}};
       return true;
     case Kind::kReal:
-      *out = {ValueType::kReal, TruncateToInt64(e.real), e.real, {}};
+      *out = {ValueType::kReal, vm::expr::TruncateToInt64(e.real), e.real, {}};
       return true;
     case Kind::kString:
       *out = {ValueType::kString, 0, 0, e.text};
@@ -550,7 +552,7 @@ bool EvaluateConstant(const Expr& e, ConstantValue* out, std::string* error) {
       ConstantValue v;
       if (!EvaluateConstant(*e.operands[0], &v, error)) return false;
       if (e.op == 'R') {
-        v.integer = WrapSub(0, v.integer);
+        v.integer = vm::expr::IntSub(0, v.integer);
         v.real = -v.real;
       } else if (e.op == '!') {
         bool zero = v.type == ValueType::kReal ? v.real == 0 : v.integer == 0;
@@ -574,72 +576,28 @@ bool EvaluateConstant(const Expr& e, ConstantValue* out, std::string* error) {
       double a = l.type == ValueType::kReal ? l.real : double(l.integer);
       double b = r.type == ValueType::kReal ? r.real : double(r.integer);
       int64_t x = l.integer, y = r.integer;
-      int64_t ri = 0;
-      double rr = 0;
-      switch (e.op) {
-        case '+':
-          ri = WrapAdd(x, y), rr = a + b;
-          break;
-        case '-':
-          ri = WrapSub(x, y), rr = a - b;
-          break;
-        case '*':
-          ri = WrapMul(x, y), rr = a * b;
-          break;
-        case '/':
-          ri = (y == 0 || (x == std::numeric_limits<int64_t>::min() && y == -1)) ? 0 : x / y;
-          rr = b == 0 ? 0 : a / b;
-          break;
-        case '%':
-          ri = (y == 0 || y == -1) ? 0 : x % y;
-          break;
-        case 'A':
-          ri = x & y;
-          break;
-        case 'O':
-          ri = x | y;
-          break;
-        case '^':
-          ri = x ^ y;
-          break;
-        default: {
-          bool result;
-          if (l.type == ValueType::kString) {
-            result = (e.op == '=') == (l.text == r.text);
-          } else {
-            switch (e.op) {
-              case '&':
-                result = a != 0 && b != 0;
-                break;
-              case '|':
-                result = a != 0 || b != 0;
-                break;
-              case '=':
-                result = real ? a == b : x == y;
-                break;
-              case '!':
-                result = real ? a != b : x != y;
-                break;
-              case '<':
-                result = real ? a < b : x < y;
-                break;
-              case '>':
-                result = real ? a > b : x > y;
-                break;
-              case 'S':
-                result = real ? a <= b : x <= y;
-                break;
-              default:
-                result = real ? a >= b : x >= y;
-                break;
-            }
-          }
-          *out = {ValueType::kInteger, result ? 1 : 0, result ? 1.0 : 0.0, {}};
-          return true;
+      if (IsComparisonOrLogic(e.op)) {
+        bool result;
+        if (l.type == ValueType::kString) {
+          result = (e.op == '=') == (l.text == r.text);
+        } else {
+          vm::expr::BinaryPair pair{};
+          vm::expr::NumericBinary(uint8_t(e.op), &pair);
+          result = real ? pair.real(a, b) != 0 : pair.integer(x, y) != 0;
         }
+        *out = {ValueType::kInteger, result ? 1 : 0, result ? 1.0 : 0.0, {}};
+        return true;
       }
+      // The VM's own operators, so that a folded constant equals what the VM computes.
+      vm::expr::BinaryPair pair{};
+      if (!vm::expr::NumericBinary(uint8_t(e.op), &pair)) {
+        *error = "an operator the VM does not have";
+        return false;
+      }
+      const int64_t ri = real ? 0 : pair.integer(x, y);
+      const double rr = real ? pair.real(a, b) : 0;
       if (real) {
-        *out = {ValueType::kReal, TruncateToInt64(rr), rr, {}};
+        *out = {ValueType::kReal, vm::expr::TruncateToInt64(rr), rr, {}};
       } else {
         *out = {ValueType::kInteger, ri, double(ri), {}};
       }

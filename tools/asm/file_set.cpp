@@ -10,6 +10,7 @@
 #include "platform/encoding.h"
 #include "runtime/error_catalog.h"
 #include "script/format/command_catalog.h"
+#include "script/format/config_format.h"
 
 namespace corvane::assembler {
 namespace {
@@ -60,25 +61,23 @@ void ScrambleKey(const std::string& title_word, uint8_t key[4]) {
 }
 
 std::vector<uint8_t> ConfigurationFile(const ProjectSettings& p, const std::string& title) {
-  Writer w;
-  w.Zeros(16);
-  w.I32(p.screen_width);
-  w.I32(p.screen_height);
-  w.I32(p.show_window_after_first_frame ? 1 : 0);
-  w.Bytes(p.image_extension_order, 8);
-  w.Bytes(p.sound_extension_order, 4);
-  w.I32(p.game_thread ? 1 : 0);
-  w.I32(p.developer_mode ? 1 : 0);
-  w.I32(p.sound);
-  w.I32(p.resizable_frame);
-  w.I32(p.window_style);
-  w.I32(0);  // stored by the runtime, never used
-  w.I32(p.loose_first_development ? 1 : 0);
-  w.I32(p.loose_first_packed ? 1 : 0);
-  w.I32(0);
-  w.U16(uint16_t(title.size()));
-  w.Text(title);
-  return w.bytes;
+  script::ConfigurationRecord r;
+  r.screen_width = p.screen_width;
+  r.screen_height = p.screen_height;
+  r.show_window_after_first_frame = p.show_window_after_first_frame ? 1 : 0;
+  std::copy(std::begin(p.image_extension_order), std::end(p.image_extension_order),
+            r.image_extension_order);
+  std::copy(std::begin(p.sound_extension_order), std::end(p.sound_extension_order),
+            r.sound_extension_order);
+  r.game_thread = p.game_thread ? 1 : 0;
+  r.developer_mode = p.developer_mode ? 1 : 0;
+  r.sound_switch = p.sound;
+  r.resizable_frame = p.resizable_frame;
+  r.window_style = p.window_style;
+  r.loose_first_development = p.loose_first_development ? 1 : 0;
+  r.loose_first_packed = p.loose_first_packed ? 1 : 0;
+  r.title = title;
+  return script::WriteConfigurationRecord(r);
 }
 
 std::vector<uint8_t> ErrorTextFile() {

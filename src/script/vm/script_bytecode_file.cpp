@@ -70,13 +70,15 @@ FileCheck ReadSections(const std::vector<uint8_t>& image, Sections* s) {
 
 // Records 2 and 3 of IF, ELSEIF and LOOP carry a jump target in their length field, and record
 // 1 of MESSAGEEND two message numbers in its first 8 bytes. Such a record is exempt from the
-// expression checks unless argument access would evaluate it as an expression.
+// expression checks unless it is ever evaluated: IF and ELSEIF read their targets directly,
+// whatever value kind the definitions give them; LOOP fetches its records through argument
+// access, which evaluates every record whose kind is not "none".
 bool CarriesComputedValue(uint8_t command, uint32_t position, uint8_t value_kind) {
-  bool jump_target = (command == kIf || command == kElseIf || command == kLoop) &&
-                     (position == 2 || position == 3);
-  bool message_numbers = command == kMessageEnd && position == 1;
-  if (message_numbers) return true;
-  return jump_target && value_kind > static_cast<uint8_t>(ValueKind::kDeferred);
+  const bool target_position = position == 2 || position == 3;
+  if (command == kMessageEnd && position == 1) return true;
+  if ((command == kIf || command == kElseIf) && target_position) return true;
+  return command == kLoop && target_position &&
+         value_kind > static_cast<uint8_t>(ValueKind::kDeferred);
 }
 
 FileCheck CheckRecord(const ArgRecord& r, uint8_t command, uint32_t instruction, uint32_t position,

@@ -14,12 +14,13 @@ namespace corvane::script {
 
 // --- Configuration (qvbin\qvcfg.qbn) ---------------------------------------------------------
 const GameConfig& Config();
-// Step 1 of the start-up order; needs the desktop size for a 0/0 screen. 0 or -1.
+// Reads the configuration, the first compiled file start-up needs; a 0 x 0 screen takes the
+// desktop size. 0 or -1.
 int LoadConfiguration();
 
-// Steps 2-8 of the start-up order: error texts, command definitions (which builds the command
-// table), version and variable table, script list, declarations (applying the global ones),
-// labels, then loads the script of "SYSTEM_START" (108180 when there is no such label). The
+// Loads the rest of the compiled file set, each file needing the ones before it: error texts,
+// command definitions, version and variable table, script list, declarations (applying the
+// global ones), labels, then the script of "SYSTEM_START" (108180 when there is no such label). The
 // unscrambling key comes from the title word in effect (build_words.h). 0 or -1 after the error
 // was reported. A file whose structure does not hold together reports 104070 naming the file.
 int LoadScriptFiles();
