@@ -2,7 +2,6 @@
 #include <initializer_list>
 
 #include "layer/blend_isa_sets.h"
-#include "layer/blend_soft_light.h"
 
 namespace corvane::layer {
 namespace {
@@ -49,8 +48,6 @@ const char* BlendIsaName(BlendIsa isa) {
 
 const KernelSet* KernelsFor(BlendIsa isa) {
   if (!Supported(isa)) return nullptr;
-  // Soft light reads its table from every kernel set; build it before any kernel runs.
-  SoftLightWeights();
   switch (isa) {
     case BlendIsa::kReference:
       return &ReferenceKernels();

@@ -139,8 +139,10 @@ KernelSet MakeKernelSet(std::index_sequence<I...>) {
   return k;
 }
 
+// The kernels read the soft-light weights, so a kernel set exists only once they do.
 template <class B>
 KernelSet MakeKernelSet() {
+  BuildSoftLightWeights();
   return MakeKernelSet<B>(std::make_index_sequence<kBlendModeCount>{});
 }
 

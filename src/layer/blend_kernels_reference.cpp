@@ -73,7 +73,9 @@ KernelSet MakeReferenceSet(std::index_sequence<I...>) {
 }  // namespace
 
 const KernelSet& ReferenceKernels() {
-  static const KernelSet set = MakeReferenceSet(std::make_index_sequence<kBlendModeCount>{});
+  // The kernels read the soft-light weights, so a kernel set exists only once they do.
+  static const KernelSet set =
+      (BuildSoftLightWeights(), MakeReferenceSet(std::make_index_sequence<kBlendModeCount>{}));
   return set;
 }
 

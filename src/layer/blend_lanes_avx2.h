@@ -47,7 +47,7 @@ struct Avx2 {
     // entry's 16.
     friend V SoftLightWeight(V index) {
       const __m256i zero = _mm256_setzero_si256();
-      const int* table = reinterpret_cast<const int*>(SoftLightWeights());
+      const int* table = reinterpret_cast<const int*>(g_soft_light_weights);
       const __m256i low16 = _mm256_set1_epi32(0xFFFF);
       const __m256i lo = _mm256_and_si256(
           _mm256_i32gather_epi32(table, _mm256_unpacklo_epi16(index.v, zero), 2), low16);

@@ -71,7 +71,7 @@ struct Avx512 {
       root = _mm512_mask_add_epi16(root, _mm512_cmpge_epi16_mask(l, second), root, one);
       root = _mm512_mask_add_epi16(root, _mm512_cmpge_epi16_mask(l, third), root, one);
       const __m512i plain = _mm512_sub_epi16(_mm512_set1_epi16(16383), root);
-      const int16_t* weights = SoftLightWeights();
+      const int16_t* weights = g_soft_light_weights;
       const __m512i near_black = _mm512_permutexvar_epi16(d, _mm512_load_si512(weights + 256));
       const __mmask32 high = _mm512_cmpge_epi16_mask(index.v, _mm512_set1_epi16(256));
       const __mmask32 below32 = _mm512_cmplt_epi16_mask(d, _mm512_set1_epi16(32));

@@ -47,7 +47,7 @@ struct Sse2 {
     friend V SoftLightWeight(V index) {
       alignas(16) uint16_t lanes[8];
       _mm_store_si128(reinterpret_cast<__m128i*>(lanes), index.v);
-      const int16_t* weights = SoftLightWeights();
+      const int16_t* weights = g_soft_light_weights;
       for (uint16_t& lane : lanes) lane = static_cast<uint16_t>(weights[lane]);
       return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
     }

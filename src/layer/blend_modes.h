@@ -39,7 +39,7 @@ inline int MulHi(int a, int b) {
   return (a * b) >> 16;
 }
 inline int SoftLightWeight(int index) {
-  return SoftLightWeights()[index];
+  return g_soft_light_weights[index];
 }
 
 // x / 255 for 0 <= x <= 65279, without a division.
@@ -122,12 +122,14 @@ struct Exclusion {
   }
 };
 
-// d < 128: 2sd / 255; d = 128: s; d > 128: s(512 - 2d) / 255 + 2d - 257.
+// d < 128: 2sd / 255; d = 128: s; d > 128: s(512 - 2d) / 255 + 2d - 257. One division serves
+// both halves: the numerator is chosen first.
 struct Overlay {
   template <class V>
   static V F(V s, V d) {
-    const V high = Div255(s * (V(512) - (d << 1))) + (d << 1) - 257;
-    return Select(d < V(128), Div255((s * d) << 1), Select(d == V(128), s, high));
+    const auto low = d < V(128);
+    const V quotient = Div255(s * Select(low, d << 1, V(512) - (d << 1)));
+    return Select(low, quotient, Select(d == V(128), s, quotient + (d << 1) - 257));
   }
 };
 

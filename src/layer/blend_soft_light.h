@@ -9,7 +9,19 @@
 
 namespace corvane::layer {
 
-// The 512 weights t, built on first use (thread-safe), 64-byte aligned.
-const int16_t* SoftLightWeights();
+// The 512 weights t (and two spare entries, which 32-bit reads of the last one touch). Kernels
+// read the array directly: a call from inside a vector loop would make the compiler save every
+// vector register around it.
+extern int16_t g_soft_light_weights[512 + 2];
+
+// Fills g_soft_light_weights; thread-safe, and the work is done once. KernelsFor() calls it before
+// it hands out any kernel set.
+void BuildSoftLightWeights();
+
+// The weights, built if they were not yet.
+inline const int16_t* SoftLightWeights() {
+  BuildSoftLightWeights();
+  return g_soft_light_weights;
+}
 
 }  // namespace corvane::layer
