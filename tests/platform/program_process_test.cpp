@@ -321,13 +321,20 @@ TEST_F(CorvaneProcess, BrokenTrailerIsAFailureWithItsDump) {
 }
 
 // A program built without AddressSanitizer to run under an address-space limit: this test
-// build's own, or else a Release build in the source tree; "" when there is none.
+// build's own, or else a Release build in the source tree that is not older than this build's
+// program (a stale one would test old code); "" when there is none.
 std::string ProgramWithoutAddressSanitizer([[maybe_unused]] const std::string& own) {
 #if defined(__SANITIZE_ADDRESS__)
   // AddressSanitizer reserves far more address space than any limit would leave.
+  struct stat own_stat {};
+  if (stat(own.c_str(), &own_stat) != 0) return "";
   for (const char* build : {"/build/release/bin/corvane", "/build/bench/bin/corvane"}) {
     const std::string path = std::string(CORVANE_SOURCE_DIR) + build;
-    if (access(path.c_str(), X_OK) == 0) return path;
+    struct stat release_stat {};
+    if (access(path.c_str(), X_OK) == 0 && stat(path.c_str(), &release_stat) == 0 &&
+        release_stat.st_mtime >= own_stat.st_mtime) {
+      return path;
+    }
   }
   return "";
 #else
