@@ -3,7 +3,7 @@
 //
 // A step loads B::kPixels pixels of source and destination, widens them to 16-bit lanes (Lo
 // holds some pixels, Hi the others), computes F for every channel and mixes F into the
-// destination. Mixing uses d + ((F - d) x w >> 8) = (d x (256 - w) + F x w) >> 8, which is the
+// destination. Mixing uses d + ((F - d) x w >> 8) = (256d + (F - d) x w) >> 8, which is the
 // same value (256d is a multiple of 256, so the floor shift distributes) but never leaves 0..65280
 // and so fits unsigned 16-bit lanes. The last pixels of a row go through the same step on a
 // zero-padded copy.
@@ -24,9 +24,11 @@ namespace {
 template <class B>
 using V = typename B::V;
 
+// 256d + (f - d) x w lies in 0..65280, so it may be computed modulo 2^16: the low 16 bits of the
+// signed product are enough, and one multiplication does what d x (256 - w) + f x w needs two for.
 template <class B>
 V<B> Mix(V<B> d, V<B> f, V<B> w) {
-  return (d * (V<B>(256) - w) + f * w) >> 8;
+  return ((d << 8) + (f - d) * w) >> 8;
 }
 
 // The rule weight of each pixel (0 for a weight of 1 or less, which leaves the pixel alone), as
