@@ -14,8 +14,11 @@
 #include "resource/game_files.h"
 #include "resource/memory_cache.h"
 #include "resource/pack_index.h"
+#include "runtime/engine_settings.h"
 #include "runtime/error_report.h"
 #include "runtime/run_control.h"
+#include "save/save_commands.h"
+#include "save/save_folder.h"
 #include "script/format/build_words.h"
 #include "script/format/command_defs.h"
 #include "script/vm/command_handler.h"
@@ -43,14 +46,17 @@ void RestartFramePacingAfterLoad() {
 
 void RegisterSubsystems() {
   image::SetImageLoadedHook(RestartFramePacingAfterLoad);
-  // The folders outside the game folder that system variables hand to scripts. The save folder
-  // joins them when the save subsystem computes it.
-  resource::SetExtraRoots({platform::UserDataFolder(), platform::UserDocumentsFolder()});
+  // The folders outside the game folder that system variables hand to scripts, the save folder
+  // among them.
+  resource::SetExtraRoots({platform::UserDataFolder(), platform::UserDocumentsFolder(),
+                           save::CurrentSaveFolder().host_path});
   vm::ResetCommandTable();
   vm::InstallSystemVariables();
   file_commands::RegisterFileCommands();
   layer::RegisterLayerCommands();
   RegisterFramerateCommand();
+  save::SetLayerRestoredHook(RestartFramePacingAfterLoad);
+  save::RegisterSaveCommands();
   window::RegisterKeyTableVariables();
   window::RegisterWindowStateVariables();
 }
@@ -73,6 +79,9 @@ void ResetEngineState() {
   vm::ResetMessageBuffer();
   vm::SetScriptSource(nullptr);
   layer::DestroyLayerTree();
+  save::ResetSaveState();
+  save::ResetSaveFolder();
+  runtime::ResetEngineSettings();
   present::ResetPresentation();
   Pacer().ResetToDefaults();
   RegisterSubsystems();
