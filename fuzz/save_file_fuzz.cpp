@@ -10,20 +10,25 @@ namespace {
 
 using namespace corvane::save;
 
+// Reading every byte the parsers hand out shows an out-of-bounds read to the sanitizers.
+volatile uint8_t g_sink = 0;
+
 void ParsePayload(const Bytes& payload) {
   for (uint8_t type = 0; type <= 3; ++type) {
     SavedVariable saved;
     if (ParseVariablePayload(payload.data(), payload.size(), type, &saved) == PayloadCheck::kOk) {
       // The data lies inside the payload: reading all of it must be safe.
-      volatile uint8_t sink = 0;
-      for (uint32_t i = 0; i < saved.data_size; ++i) sink ^= saved.data[i];
+      uint8_t sum = 0;
+      for (uint32_t i = 0; i < saved.data_size; ++i) sum ^= saved.data[i];
+      g_sink = sum;
     }
   }
   SavedLayer layer;
   if (ParseLayerPayload(payload.data(), payload.size(), &layer) == LayerCheck::kOk) {
-    volatile uint8_t sink = 0;
+    uint8_t sum = 0;
     const size_t n = size_t(layer.width) * 4 * size_t(layer.height);
-    for (size_t i = 0; i < n; ++i) sink ^= layer.pixels[i];
+    for (size_t i = 0; i < n; ++i) sum ^= layer.pixels[i];
+    g_sink = sum;
   }
 }
 
