@@ -1,5 +1,7 @@
 #include "engine/subsystems.h"
 
+#include <string>
+
 #include "engine/frame_pacing.h"
 #include "engine/framerate_command.h"
 #include "file_commands/file_commands.h"
@@ -47,9 +49,11 @@ void RestartFramePacingAfterLoad() {
 void RegisterSubsystems() {
   image::SetImageLoadedHook(RestartFramePacingAfterLoad);
   // The folders outside the game folder that system variables hand to scripts, the save folder
-  // among them.
-  resource::SetExtraRoots({platform::UserDataFolder(), platform::UserDocumentsFolder(),
-                           save::CurrentSaveFolder().host_path});
+  // among them (named without its trailing separator, as the others are).
+  std::string save_folder = save::CurrentSaveFolder().host_path;
+  while (save_folder.size() > 1 && save_folder.back() == '/') save_folder.pop_back();
+  resource::SetExtraRoots(
+      {platform::UserDataFolder(), platform::UserDocumentsFolder(), save_folder});
   vm::ResetCommandTable();
   vm::InstallSystemVariables();
   file_commands::RegisterFileCommands();

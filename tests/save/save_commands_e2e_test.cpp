@@ -443,11 +443,13 @@ TEST(SaveScripts, TheSaveFolderFollowsTheSystemDataAndTheCommandLine) {
 global int mode
 global int option
 global int v = 5
+global int listed = 0
 *SYSTEM_START
 folder = sys_save_folder
 mode = sys_save_folder_mode
 option = sys_settings_option
 SAVE DNO=1 VAR=v NAME="here"
+FILELIST FILE=sys_save_folder + "here.sd" SIZE=1 VAR=listed
 EXIT
 )";
   RunSetup setup = WithFiles({{"qvsfs.dat", sfs}, {"qvcfg.dat", cfg}});
@@ -460,6 +462,8 @@ EXIT
   for (char& c : expected) c = c == '/' ? '\\' : c;
   EXPECT_EQ(r.run.Var("1000"), expected);
   EXPECT_TRUE(fs::exists(elsewhere + "/here.sd"));
+  // The file commands reach into the save folder by the name scripts read.
+  EXPECT_EQ(r.run.Var("1004"), fs::file_size(elsewhere + "/here.sd"));
 
   // Without the files and the option: the game's own "save" folder.
   const SaveRun plain = RunSaveGame(source);
@@ -468,6 +472,7 @@ EXIT
   EXPECT_EQ(plain.run.Var("1001"), 0);
   EXPECT_EQ(plain.run.Var("1002"), 0);
   EXPECT_TRUE(fs::exists(plain.dir + "/save/here.sd"));
+  EXPECT_EQ(plain.run.Var("1004"), fs::file_size(plain.dir + "/save/here.sd"));
 }
 
 // --- Crash safety ---------------------------------------------------------------------------
