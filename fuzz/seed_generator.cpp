@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/image_fixtures.h"
+#include "save/save_format.h"
 #include "script/format/command_catalog.h"
 #include "script_format/compiled_file_writer.h"
 
@@ -165,6 +166,38 @@ void ImageSeeds() {
   WriteWithCut("webp", "lossless", img::WebpLosslessOf(img::Scene(9, 5, false)));
 }
 
+// A save file with a variable, a layer, a group and the memory-slot archive; a memory slot's
+// container; the same cut in half.
+void SaveSeeds() {
+  namespace save = corvane::save;
+  const std::vector<int64_t> ints = {1, -2, 3};
+  const uint32_t dims[1] = {3};
+  const std::vector<std::string> texts = {"a", "\x8a\xbf"};
+  const save::VariableContents int_array{1, 1, dims, 3, ints.data(), nullptr, nullptr};
+  const save::VariableContents text_array{3, 1, dims, 2, nullptr, nullptr, texts.data()};
+  save::Bytes payload, block1, block2, sub, group, layer, archive;
+  save::BuildVariablePayload(int_array, true, 0, &payload);
+  save::BuildVariableBlock(1000, payload, &block1);
+  save::BuildVariablePayload(text_array, false, 1, &payload);
+  save::BuildVariableBlock(1001, payload, &block2);
+  save::BuildGroupBlock({block1, block2}, save::EstimatedVariableSize(int_array) + 64, &group);
+  const uint32_t pixels[6] = {0xFF0000FF, 0x80112233, 0, 1, 2, 0xFFFFFFFF};
+  save::BuildLayerPayload(3, 2, reinterpret_cast<const uint8_t*>(pixels), &payload);
+  save::BuildLayerBlock(payload, &layer);
+  save::PendingBlocks pending(save::kMaxDno + 1);
+  pending[1] = block1;
+  pending[2] = block2;
+  pending[3] = group;
+  pending[1023] = layer;
+  save::SlotContents slots(save::kSlotCount);
+  slots[0] = save::BuildContainer(pending, 1, 2);
+  save::BuildArchiveBlock(slots, &archive);
+  pending[save::kArchiveDno] = archive;
+  WriteWithCut("save_file", "all_kinds", save::BuildContainer(pending, 1, save::kMaxDno));
+  Write("save_file", "slot.bin", slots[0]);
+  Write("save_file", "empty.bin", save::BuildContainer(save::PendingBlocks(), 1, 0));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,5 +210,6 @@ int main(int argc, char** argv) {
   SmallFiles();
   Scripts();
   ImageSeeds();
+  SaveSeeds();
   return 0;
 }

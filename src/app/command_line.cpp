@@ -71,6 +71,9 @@ int ParseCommandLine(int argc, char** argv, CommandLine* out) {
   app.add_option("--screenshot", out->screenshot_path,
                  "at exit, write window 0's last composed frame (the design size) as PNG")
       ->type_name("FILE.png");
+  app.add_option("--save-dir", out->save_dir,
+                 "put the save files in DIR for this run (created when missing)")
+      ->type_name("DIR");
   std::string title_word, brand_word;
   CLI::Option* title = app.add_option("--title-word", title_word,
                                       "the word whose checksum unscrambles the compiled scripts")

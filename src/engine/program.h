@@ -23,6 +23,8 @@ struct RunOptions {
   int64_t max_frames = -1;             // end normally after this many frame steps; -1 for no limit
   // At exit, window 0's last composed frame is written here as PNG ("": none).
   std::string screenshot_path;
+  // The folder save files go to for this run ("": the folder the system data files choose).
+  std::string save_folder;
   const EngineHooks* hooks = nullptr;  // nullptr: DefaultEngineHooks()
 };
 

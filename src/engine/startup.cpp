@@ -17,10 +17,13 @@
 #include "platform/system.h"
 #include "runtime/critical_section.h"
 #include "runtime/diag.h"
+#include "runtime/engine_settings.h"
 #include "runtime/error_report.h"
 #include "runtime/memory_budget.h"
 #include "runtime/render_workers.h"
 #include "runtime/system_facts.h"
+#include "save/save_commands.h"
+#include "save/save_folder.h"
 #include "script/format/build_words.h"
 #include "script/vm/script_files.h"
 #include "script/vm/system_variables.h"
@@ -158,8 +161,10 @@ StepResult KeepArgumentsAndReadSystemInformation(RunState& s) {
     if (facts.command_line.size() == runtime::kKeptCommandLineEntries) break;
     facts.command_line.push_back(platform::Utf8ToCp932Lossy(argument));
   }
-  // The system data file, the save folder and the font list belong to subsystems that read them
-  // themselves once they exist.
+  // The system data files lie in the game folder, which stands where the program's folder
+  // stands. The font list belongs to a subsystem that reads it itself.
+  runtime::ReadEngineSettings(s.options.game_folder);
+  runtime::ReadSaveFolderSetting(s.options.game_folder);
   facts.processor_count = platform::ProcessorCount();
   const platform::DisplayFacts desktop = s.platform->Desktop();
   facts.desktop_width = desktop.size.width;
@@ -184,6 +189,11 @@ StepResult BuildUnscramblingKey(RunState& s) {
   // by the pack layer. The same settings file sets the memory budget.
   if (s.hooks->load_build_words() != 0) return StepResult::kFail;
   runtime::SetMemoryBudget(script::GetBuildWords().memory_budget_mb << 20);
+  // The save folder's game part is made from the build words, known from here on.
+  const script::BuildWords& words = script::GetBuildWords();
+  save::ChooseSaveFolder(runtime::Settings().save_folder_mode, words.brand_word, words.title_word,
+                         s.options.game_folder, s.options.save_folder);
+  save::ResetSaveState();
   return StepResult::kContinue;
 }
 
@@ -285,7 +295,7 @@ StepResult StartScriptSystem(RunState& s) {
 
 StepResult StartThreads(RunState& s) {
   const int workers = runtime::RenderWorkerCount(platform::ProcessorCount(),
-                                                 script::GetBuildWords().single_render_worker);
+                                                 runtime::Settings().render_worker_limit == 1);
   if (!runtime::StartRenderWorkers(workers)) return StepResult::kFail;
   if (s.hooks->config().game_thread) {
     if (!StartGameThread(s)) {

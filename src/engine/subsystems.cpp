@@ -1,5 +1,7 @@
 #include "engine/subsystems.h"
 
+#include <string>
+
 #include "engine/frame_pacing.h"
 #include "engine/framerate_command.h"
 #include "file_commands/file_commands.h"
@@ -14,8 +16,11 @@
 #include "resource/game_files.h"
 #include "resource/memory_cache.h"
 #include "resource/pack_index.h"
+#include "runtime/engine_settings.h"
 #include "runtime/error_report.h"
 #include "runtime/run_control.h"
+#include "save/save_commands.h"
+#include "save/save_folder.h"
 #include "script/format/build_words.h"
 #include "script/format/command_defs.h"
 #include "script/vm/command_handler.h"
@@ -43,14 +48,19 @@ void RestartFramePacingAfterLoad() {
 
 void RegisterSubsystems() {
   image::SetImageLoadedHook(RestartFramePacingAfterLoad);
-  // The folders outside the game folder that system variables hand to scripts. The save folder
-  // joins them when the save subsystem computes it.
-  resource::SetExtraRoots({platform::UserDataFolder(), platform::UserDocumentsFolder()});
+  // The folders outside the game folder that system variables hand to scripts, the save folder
+  // among them (named without its trailing separator, as the others are).
+  std::string save_folder = save::CurrentSaveFolder().host_path;
+  while (save_folder.size() > 1 && save_folder.back() == '/') save_folder.pop_back();
+  resource::SetExtraRoots(
+      {platform::UserDataFolder(), platform::UserDocumentsFolder(), save_folder});
   vm::ResetCommandTable();
   vm::InstallSystemVariables();
   file_commands::RegisterFileCommands();
   layer::RegisterLayerCommands();
   RegisterFramerateCommand();
+  save::SetLayerRestoredHook(RestartFramePacingAfterLoad);
+  save::RegisterSaveCommands();
   window::RegisterKeyTableVariables();
   window::RegisterWindowStateVariables();
 }
@@ -73,6 +83,9 @@ void ResetEngineState() {
   vm::ResetMessageBuffer();
   vm::SetScriptSource(nullptr);
   layer::DestroyLayerTree();
+  save::ResetSaveState();
+  save::ResetSaveFolder();
+  runtime::ResetEngineSettings();
   present::ResetPresentation();
   Pacer().ResetToDefaults();
   RegisterSubsystems();

@@ -2,6 +2,7 @@
 #include <initializer_list>
 
 #include "layer/blend_isa_sets.h"
+#include "runtime/engine_settings.h"
 
 namespace corvane::layer {
 namespace {
@@ -23,7 +24,11 @@ bool Supported(BlendIsa isa) {
 #endif
 }
 
+// The engine settings may forbid vector routines for pixel work, or the SSE2 kernels (and the
+// wider ones built on the same permission); the plain kernels are then used.
 BlendIsa Best() {
+  const runtime::EngineSettings& settings = runtime::Settings();
+  if (!settings.simd_allowed || !settings.sse2_allowed) return BlendIsa::kReference;
   for (BlendIsa isa : {BlendIsa::kAvx512, BlendIsa::kAvx2, BlendIsa::kSse2}) {
     if (Supported(isa)) return isa;
   }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -29,19 +30,87 @@ FileStatus ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
   return failed ? FileStatus::kUnreadable : FileStatus::kOk;
 }
 
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
-  std::string temp = path + ".tmp";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(data, 1, size, f) == size;
-  ok = std::fflush(f) == 0 && ok;
-  ok = fsync(fileno(f)) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
+namespace {
+
+AtomicWriteFault g_fault = nullptr;
+
+// The injected error of a step, or 0.
+int Injected(AtomicWriteStep step) {
+  return g_fault ? g_fault(step) : 0;
+}
+
+std::string FolderOfPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A temporary file beside path that did not exist before: O_EXCL refuses any name that is
+// taken (links included), so a name planted there is passed over, never written through.
+int CreateTemporaryBeside(const std::string& path, std::string* temp, int* error) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    *temp = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    const int fd =
+        ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
   }
-  return true;
+  *error = errno != 0 ? errno : EEXIST;
+  return -1;
+}
+
+// Makes the rename itself durable: without it a power cut may bring back the old name.
+int FlushFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = 0;
+  // Some file systems cannot flush a folder; the rename has then been done all the same.
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP) error = errno;
+  ::close(fd);
+  return error;
+}
+
+}  // namespace
+
+FileStatus ReadFilePrefix(const std::string& path, size_t max_bytes, std::vector<uint8_t>* out,
+                          int* error) {
+  out->clear();
+  if (error) *error = 0;
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return FileStatus::kNotFound;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    if (error) *error = errno;
+    return FileStatus::kUnreadable;
+  }
+  uint8_t buf[65536];
+  while (out->size() < max_bytes) {
+    const size_t want = std::min(sizeof buf, max_bytes - out->size());
+    const size_t n = std::fread(buf, 1, want, f);
+    out->insert(out->end(), buf, buf + n);
+    if (n < want) break;
+  }
+  const bool failed = std::ferror(f);
+  if (failed && error) *error = errno != 0 ? errno : EIO;
+  std::fclose(f);
+  return failed ? FileStatus::kUnreadable : FileStatus::kOk;
+}
+
+void SetAtomicWriteFault(AtomicWriteFault fault) {
+  g_fault = fault;
+}
+
+int WriteFileAtomicErrno(const std::string& path, const void* data, size_t size) {
+  AtomicFileWriter writer;
+  if (!writer.Open(path) || !writer.Write(data, size) || !writer.Commit()) {
+    return writer.error() != 0 ? writer.error() : EIO;
+  }
+  return 0;
+}
+
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+  return WriteFileAtomicErrno(path, data, size) == 0;
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -50,39 +119,69 @@ AtomicFileWriter::~AtomicFileWriter() {
   ::unlink(temp_.c_str());
 }
 
+bool AtomicFileWriter::Fail(int error) {
+  if (error_ == 0) error_ = error != 0 ? error : EIO;
+  ok_ = false;
+  return false;
+}
+
 bool AtomicFileWriter::Open(const std::string& path) {
   path_ = path;
-  temp_ = path + ".tmp";
-  ::unlink(temp_.c_str());
-  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  ok_ = fd_ >= 0;
-  return ok_;
+  error_ = 0;
+  if (int injected = Injected(AtomicWriteStep::kCreateTemporary)) return Fail(injected);
+  int error = 0;
+  fd_ = CreateTemporaryBeside(path, &temp_, &error);
+  if (fd_ < 0) return Fail(error);
+  ok_ = true;
+  return true;
 }
 
 bool AtomicFileWriter::Write(const void* data, size_t size) {
+  if (!ok_) return false;
+  if (int injected = Injected(AtomicWriteStep::kWrite)) return Fail(injected);
   const auto* bytes = static_cast<const uint8_t*>(data);
-  while (ok_ && size > 0) {
+  while (size > 0) {
     ssize_t n = ::write(fd_, bytes, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok_ = false;
-      break;
-    }
+    if (n <= 0) return Fail(n < 0 ? errno : ENOSPC);
     bytes += n;
     size -= static_cast<size_t>(n);
   }
-  return ok_;
+  return true;
 }
 
 bool AtomicFileWriter::Commit() {
   if (fd_ < 0) return false;
-  bool ok = ok_ && ::fsync(fd_) == 0;
-  ok = ::close(fd_) == 0 && ok;
+  if (ok_) {
+    if (int injected = Injected(AtomicWriteStep::kFlush)) {
+      Fail(injected);
+    } else if (::fsync(fd_) != 0) {
+      Fail(errno);
+    }
+  }
+  if (int injected = ok_ ? Injected(AtomicWriteStep::kClose) : 0) {
+    ::close(fd_);
+    Fail(injected);
+  } else if (::close(fd_) != 0 && ok_) {
+    Fail(errno);
+  }
   fd_ = -1;
-  if (!ok || std::rename(temp_.c_str(), path_.c_str()) != 0) {
+  if (ok_) {
+    if (int injected = Injected(AtomicWriteStep::kRename)) {
+      Fail(injected);
+    } else if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
+      Fail(errno);
+    }
+  }
+  if (!ok_) {
     ::unlink(temp_.c_str());
     return false;
   }
+  // The new content is in place; a folder that cannot be flushed is still reported, so that a
+  // caller can tell the player the save may not survive a power cut.
+  int folder_error = Injected(AtomicWriteStep::kFlushFolder);
+  if (folder_error == 0) folder_error = FlushFolder(FolderOfPath(path_));
+  if (folder_error != 0) return Fail(folder_error);
   return true;
 }
 

@@ -12,10 +12,26 @@ namespace corvane::platform {
 enum class FileStatus { kOk, kNotFound, kUnreadable };
 
 FileStatus ReadWholeFile(const std::string& path, std::vector<uint8_t>* out);
+// The first max_bytes bytes of a regular file (all of a shorter one); the C library's error
+// number of a failed read in *error when asked for.
+FileStatus ReadFilePrefix(const std::string& path, size_t max_bytes, std::vector<uint8_t>* out,
+                          int* error = nullptr);
 
-// Writes to a temporary file beside the target, flushes it and renames it over the target, so a
-// crash or a full disk never leaves a half-written file. False on failure.
+// Writes to a fresh temporary file beside the target (never through a link planted there),
+// flushes it to the disk, renames it over the target and flushes the folder, so a crash, a
+// power cut or a full disk never leaves a half-written file: the target holds either its old
+// or its new content. False on failure; the temporary file is then gone and the target
+// untouched.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
+// The same, giving the C library's error number of the step that failed (0 on success).
+int WriteFileAtomicErrno(const std::string& path, const void* data, size_t size);
+
+// The steps of an atomic write, for tests that make one of them fail.
+enum class AtomicWriteStep { kCreateTemporary, kWrite, kFlush, kClose, kRename, kFlushFolder };
+// Called before each step; a non-zero result makes the step fail with that error number.
+// nullptr (the default) injects nothing.
+using AtomicWriteFault = int (*)(AtomicWriteStep step);
+void SetAtomicWriteFault(AtomicWriteFault fault);
 
 // The same for a file written piece by piece: the pieces go to a temporary file beside the
 // target, and Commit renames it over the target. Without Commit the temporary file is removed.
@@ -29,11 +45,16 @@ class AtomicFileWriter {
   bool Open(const std::string& path);
   bool Write(const void* data, size_t size);
   bool Commit();
+  // The error number of the first step that failed (0 while none did).
+  int error() const { return error_; }
 
  private:
+  bool Fail(int error);
+
   std::string path_, temp_;
   int fd_ = -1;
   bool ok_ = false;
+  int error_ = 0;
 };
 
 struct DirectoryEntry {

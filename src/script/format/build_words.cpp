@@ -54,14 +54,6 @@ bool ParseLine(std::string_view line, int line_number, BuildWords* words, std::s
   }
   std::string_view key = Trim(line.substr(0, equals));
   std::string_view value = Unquote(Trim(line.substr(equals + 1)));
-  if (key == "single_render_worker") {
-    if (value != "0" && value != "1") {
-      *error = where + "single_render_worker must be 0 or 1";
-      return false;
-    }
-    words->single_render_worker = value == "1";
-    return true;
-  }
   if (key == "memory_budget_mb") {
     uint64_t mb = 0;
     bool digits = !value.empty() && value.size() <= 9;

@@ -13,9 +13,6 @@ namespace corvane::script {
 struct BuildWords {
   std::string title_word = "dunmarsh";  // code page 932 bytes
   std::string brand_word = "VORALE";
-  // Pixel work runs on one render worker instead of one per processor (up to four). Kept here
-  // until the system settings file carries it.
-  bool single_render_worker = false;
   // The memory budget of variables and tasks in MiB (memory_budget_mb); 0 for the default, a
   // quarter of physical memory.
   uint64_t memory_budget_mb = 0;

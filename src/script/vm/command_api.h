@@ -24,6 +24,7 @@
 #include "script/vm/command_handler.h"
 #include "script/vm/output_store.h"
 #include "script/vm/system_variable_registry.h"
+#include "script/vm/whole_variables.h"
 
 namespace corvane::vm {
 
