@@ -1,4 +1,5 @@
 // Jumps and calls: GOTO, GOSUB with parameters, RETURN with results, and LABELCHECK.
+#include <algorithm>
 #include <string>
 
 #include "runtime/error_report.h"
@@ -52,13 +53,13 @@ struct CallValueTargets {
 // filled are walked once (a position counts for its id only when it is the one Given names),
 // and the real values, evaluated here, are evaluated in the order of their numbers.
 void CopyCallValues(const CallValueTargets& to, int int_base, int real_base, int string_base) {
+  std::fill_n(to.ints + 1, kCallValueCount, int64_t{0});
+  std::fill_n(to.reals + 1, kCallValueCount, 0.0);
+  std::fill_n(to.int_flags->given + 1, kCallValueCount, uint8_t{0});
+  std::fill_n(to.real_flags->given + 1, kCallValueCount, uint8_t{0});
+  std::fill_n(to.string_flags->given + 1, kCallValueCount, uint8_t{0});
   for (int i = 1; i <= kCallValueCount; ++i) {
-    to.ints[i] = 0;
-    to.reals[i] = 0.0;
     if (!to.strings[i].empty()) to.strings[i].clear();
-    to.int_flags->given[i] = 0;
-    to.real_flags->given[i] = 0;
-    to.string_flags->given[i] = 0;
   }
   uint32_t reals_given = 0;  // bit i: real value i
   const int count = Exec().current_arg_count;
