@@ -1,13 +1,10 @@
-// Speed of the script VM against Lua 5.4 on three loops, run as compiled scripts:
-//   counting  an integer counting loop with "+=" and a comparison
-//   array     an expression-heavy arithmetic loop over an integer array
-//   strings   a short-string concatenation loop
-// Each loop is assembled from source, run headless through the whole program (start-up, the
-// frame step, the task runner, LET and the evaluator), once with n iterations and once with 0;
-// the difference divided by n is the time per iteration. The same loops run in the lua5.4
-// interpreter, timed inside Lua with os.clock. Lua's variables are globals, like the script's
-// (a table lookup per access); a second Lua figure with local variables is printed for scale.
-// Both sides compute a check value that must agree. Times are CPU times on both sides.
+// Speed of the script VM against Lua 5.4, loop by loop, run as compiled scripts. Each loop is
+// assembled from source and run headless through the whole program (start-up, the frame step,
+// the task runner, the command handlers and the evaluator), once with n passes and once with 0;
+// the difference divided by n is the time per pass. The same work runs in the lua5.4 interpreter
+// in the same run, written as a Lua author would write it (local variables, numeric for, tables
+// for arrays) and timed inside Lua with os.clock. Both sides compute a check value that must
+// agree. Times are CPU times on both sides; on a shared machine compare the ratios.
 //
 // A few direct evaluator benchmarks on hand-built token bytes show the expression cost alone.
 #include <benchmark/benchmark.h>
@@ -48,20 +45,113 @@ struct Loop {
   const char* name;
   int64_t iterations;
   const char* declarations;  // after "global int n" and "global int check" (1000, 1001)
-  const char* body;          // runs n times; sets check at the end
-  const char* lua_setup;
-  const char* lua_body;  // one iteration; the loop variable is i
-  const char* lua_check;
+  const char* body;          // runs the n passes; sets check at the end
+  const char* subroutines;   // labels after the program's EXIT
+  const char* lua;           // the body of a Lua function of n returning the check value
 };
 
 const std::vector<Loop>& Loops() {
   static const std::vector<Loop> loops = {
+      {"counted", 3000000, "global int x = 0\n",
+       "LOOP n\n"
+       "  x = x + sys_loop_pass * 3 % 7\n"
+       "LOOPEND\n"
+       "check = x\n",
+       "",
+       "local x = 0\n"
+       "for i = 1, n do x = x + i * 3 % 7 end\n"
+       "return x"},
+      {"while", 3000000, "global int i = 0\nglobal int x = 0\n",
+       "WHILE i < n\n"
+       "  x = x + i * 3 % 7\n"
+       "  i += 1\n"
+       "WEND\n"
+       "check = x\n",
+       "",
+       "local i, x = 0, 0\n"
+       "while i < n do x = x + i * 3 % 7 i = i + 1 end\n"
+       "return x"},
+      {"array_rmw", 2000000, "global int a[100]\nglobal int j = 0\n",
+       "LOOP n\n"
+       "  j = sys_loop_pass % 100\n"
+       "  a[j] += sys_loop_pass % 7\n"
+       "LOOPEND\n"
+       "check = a[7]\n",
+       "",
+       "local a = {}\n"
+       "for k = 1, 100 do a[k] = 0 end\n"
+       "for i = 1, n do local j = i % 100 + 1 a[j] = a[j] + i % 7 end\n"
+       "return a[8]"},
+      {"nested", 3000000, "global int x = 0\n",
+       "LOOP n / 100\n"
+       "  LOOP 100\n"
+       "    x = x + sys_loop_pass\n"
+       "  LOOPEND\n"
+       "LOOPEND\n"
+       "check = x\n",
+       "",
+       "local x = 0\n"
+       "for o = 1, n // 100 do for i = 1, 100 do x = x + i end end\n"
+       "return x"},
+      {"if_chain", 2000000, "global int k = 0\nglobal int x = 0\n",
+       "LOOP n\n"
+       "  k = sys_loop_pass % 4\n"
+       "  IF k == 0\n"
+       "    x += 1\n"
+       "  ELSEIF k == 1\n"
+       "    x += 2\n"
+       "  ELSEIF k == 2\n"
+       "    x += 3\n"
+       "  ELSE\n"
+       "    x += 4\n"
+       "  IFEND\n"
+       "LOOPEND\n"
+       "check = x\n",
+       "",
+       "local x = 0\n"
+       "for i = 1, n do\n"
+       "  local k = i % 4\n"
+       "  if k == 0 then x = x + 1 elseif k == 1 then x = x + 2\n"
+       "  elseif k == 2 then x = x + 3 else x = x + 4 end\n"
+       "end\n"
+       "return x"},
+      {"gosub", 1000000, "global int x = 0\n",
+       "LOOP n\n"
+       "  GOSUB *add sys_loop_pass, 3\n"
+       "  x = x + result_int[1]\n"
+       "LOOPEND\n"
+       "check = x\n",
+       "*add\n"
+       "RETURN param_int[1] * param_int[2]\n",
+       "local function add(a, b) return a * b end\n"
+       "local x = 0\n"
+       "for i = 1, n do x = x + add(i, 3) end\n"
+       "return x"},
+      {"concat", 1000000, "global str t\nglobal int x = 0\n",
+       "LOOP n\n"
+       "  t = \"item\" + str(sys_loop_pass % 10)\n"
+       "  IF t == \"item7\"\n"
+       "    x += 1\n"
+       "  IFEND\n"
+       "LOOPEND\n"
+       "check = x\n",
+       "",
+       "local x = 0\n"
+       "for i = 1, n do\n"
+       "  local t = 'item' .. tostring(i % 10)\n"
+       "  if t == 'item7' then x = x + 1 end\n"
+       "end\n"
+       "return x"},
+      // The three loops of the first round, kept for comparison.
       {"counting", 3000000, "global int i = 0\n",
        "WHILE i < n\n"
        "  i += 1\n"
        "WEND\n"
        "check = i\n",
-       "i = 0", "i = i + 1", "i"},
+       "",
+       "local i = 0\n"
+       "while i < n do i = i + 1 end\n"
+       "return i"},
       {"array", 1000000,
        "global int a[100]\nglobal int i = 0\nglobal int j = 0\nglobal int s = 0\n",
        "WHILE i < n\n"
@@ -71,19 +161,26 @@ const std::vector<Loop>& Loops() {
        "  i += 1\n"
        "WEND\n"
        "check = s\n",
-       "a = {} for k = 1, 100 do a[k] = 0 end i = 0 j = 0 s = 0",
-       "j = i % 100 "
-       "a[j + 1] = (a[j + 1] * 3 + i // 7 + 15 - (j & 15)) % 1000 + s % 13 "
-       "s = s + a[j + 1] "
-       "i = i + 1",
-       "s"},
+       "",
+       "local a = {}\n"
+       "for k = 1, 100 do a[k] = 0 end\n"
+       "local s = 0\n"
+       "for i = 0, n - 1 do\n"
+       "  local j = i % 100\n"
+       "  a[j + 1] = (a[j + 1] * 3 + i // 7 + 15 - (j & 15)) % 1000 + s % 13\n"
+       "  s = s + a[j + 1]\n"
+       "end\n"
+       "return s"},
       {"strings", 1000000, "global str t\nglobal str u = \"x\"\nglobal int i = 0\n",
        "WHILE i < n\n"
        "  t = \"item\" + str(i % 10) + \"-\" + u\n"
        "  i += 1\n"
        "WEND\n"
        "check = i\n",
-       "t = '' u = 'x' i = 0", "t = 'item' .. tostring(i % 10) .. '-' .. u i = i + 1", "i"},
+       "",
+       "local u, t = 'x', ''\n"
+       "for i = 0, n - 1 do t = 'item' .. tostring(i % 10) .. '-' .. u end\n"
+       "return n"},
   };
   return loops;
 }
@@ -102,7 +199,8 @@ std::string GameDir(const Loop& loop, int64_t n) {
 
 bool AssembleLoop(const Loop& loop, int64_t n) {
   const std::string source = "global int n = " + std::to_string(n) + "\nglobal int check = 0\n" +
-                             loop.declarations + "*SYSTEM_START\n" + loop.body + "EXIT\n";
+                             loop.declarations + "*SYSTEM_START\n" + loop.body + "EXIT\n" +
+                             loop.subroutines;
   corvane::assembler::ProjectSettings project;
   project.title = "bench";
   std::string error;
@@ -151,25 +249,21 @@ struct LuaRun {
   bool ok = false;
 };
 
-std::string LuaScript(const Loop& loop, bool locals) {
-  std::string setup = loop.lua_setup;
-  std::string body = loop.lua_body;
-  std::string prefix =
-      locals ? "local a, i, j, s, t, u\nlocal n = tonumber(arg[1])\n" : "n = tonumber(arg[1])\n";
-  return prefix + setup +
-         "\nlocal t0 = os.clock()\n"
-         "while i < n do " +
-         body +
-         " end\n"
+std::string LuaScript(const Loop& loop) {
+  return std::string(
+             "local n = tonumber(arg[1])\n"
+             "local function run()\n") +
+         loop.lua +
+         "\nend\n"
+         "local t0 = os.clock()\n"
+         "local check = run()\n"
          "local t1 = os.clock()\n"
-         "print(string.format('%.4f %d', (t1 - t0) * 1e9 / n, " +
-         loop.lua_check + "))\n";
+         "print(string.format('%.4f %d', (t1 - t0) * 1e9 / n, check))\n";
 }
 
-LuaRun RunLua(const Loop& loop, bool locals) {
-  const fs::path file =
-      fs::path(WorkDir()) / (std::string(loop.name) + (locals ? "_locals" : "_globals") + ".lua");
-  std::ofstream(file) << LuaScript(loop, locals);
+LuaRun RunLua(const Loop& loop) {
+  const fs::path file = fs::path(WorkDir()) / (std::string(loop.name) + ".lua");
+  std::ofstream(file) << LuaScript(loop);
   const std::string command =
       "lua5.4 '" + file.string() + "' " + std::to_string(loop.iterations) + " 2>&1";
   LuaRun run;
@@ -190,8 +284,7 @@ LuaRun RunLua(const Loop& loop, bool locals) {
 
 struct Figures {
   double engine_ns = 1e300;
-  double lua_globals_ns = 1e300;
-  double lua_locals_ns = 1e300;
+  double lua_ns = 1e300;
   int64_t engine_check = 0, lua_check = 0;
   bool failed = false;
 };
@@ -227,22 +320,21 @@ void BM_EngineLoop(benchmark::State& state, const Loop* loop) {
   state.counters["ns_per_loop_iteration"] = figures.engine_ns;
 }
 
-void BM_LuaLoop(benchmark::State& state, const Loop* loop, bool locals) {
+void BM_LuaLoop(benchmark::State& state, const Loop* loop) {
   Figures& figures = Results()[loop->name];
   for (auto _ : state) {
-    const LuaRun run = RunLua(*loop, locals);
+    const LuaRun run = RunLua(*loop);
     if (!run.ok) {
       state.SkipWithError("lua5.4 did not run");
       figures.failed = true;
       return;
     }
     state.SetIterationTime(run.ns_per_iteration * loop->iterations * 1e-9);
-    double& best = locals ? figures.lua_locals_ns : figures.lua_globals_ns;
-    best = std::min(best, run.ns_per_iteration);
+    figures.lua_ns = std::min(figures.lua_ns, run.ns_per_iteration);
     figures.lua_check = run.check;
   }
   state.SetItemsProcessed(state.iterations() * loop->iterations);
-  state.counters["ns_per_loop_iteration"] = locals ? figures.lua_locals_ns : figures.lua_globals_ns;
+  state.counters["ns_per_loop_iteration"] = figures.lua_ns;
 }
 
 // --- the evaluator alone -------------------------------------------------------------------
@@ -313,24 +405,22 @@ std::string Figure(double ns) {
 }
 
 void PrintSummary() {
-  std::printf("\n%-10s %14s %16s %9s %15s  %s\n", "loop", "corvane ns/it", "lua5.4 ns/it", "ratio",
-              "lua locals ns", "check");
+  std::printf("\n%-10s %14s %14s %9s  %s\n", "loop", "corvane ns/it", "lua5.4 ns/it", "ratio",
+              "check");
   for (const Loop& loop : Loops()) {
     const Figures& f = Results()[loop.name];
     if (f.failed) {
       std::printf("%-10s failed\n", loop.name);
       continue;
     }
-    const bool both = f.engine_ns < 1e299 && f.lua_globals_ns < 1e299;
-    std::printf("%-10s %14s %16s %9s %15s  %s\n", loop.name, Figure(f.engine_ns).c_str(),
-                Figure(f.lua_globals_ns).c_str(),
-                both ? Figure(f.engine_ns / f.lua_globals_ns).c_str() : "-",
-                Figure(f.lua_locals_ns).c_str(),
+    const bool both = f.engine_ns < 1e299 && f.lua_ns < 1e299;
+    std::printf("%-10s %14s %14s %9s  %s\n", loop.name, Figure(f.engine_ns).c_str(),
+                Figure(f.lua_ns).c_str(), both ? Figure(f.engine_ns / f.lua_ns).c_str() : "-",
                 !both                           ? "-"
                 : f.engine_check == f.lua_check ? "same"
                                                 : "DIFFERENT");
   }
-  std::printf("ratio = corvane / lua5.4 (global variables); below 1 means faster than Lua.\n");
+  std::printf("ratio = corvane / lua5.4 (locals, numeric for); below 1 means faster than Lua.\n");
 }
 
 }  // namespace
@@ -341,15 +431,9 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Iterations(5)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("lua_globals/") + loop.name).c_str(), BM_LuaLoop,
-                                 &loop, false)
+    benchmark::RegisterBenchmark((std::string("lua/") + loop.name).c_str(), BM_LuaLoop, &loop)
         ->UseManualTime()
         ->Iterations(5)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("lua_locals/") + loop.name).c_str(), BM_LuaLoop,
-                                 &loop, true)
-        ->UseManualTime()
-        ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("evaluator/comparison", BM_EvaluateComparison);

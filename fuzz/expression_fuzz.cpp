@@ -1,10 +1,12 @@
 // The expression evaluator on arbitrary token bytes. The first byte picks the entry point (the
 // result type and arithmetic); the rest is the expression. A few variables of every type and
 // shape exist so that variable, index-list and reference tokens reach real storage.
-// Every input is also evaluated differentially: the compiled forms (the cached one, and the
-// quick paths the IF and LET handlers use) must agree with the token loop whenever they run.
+// Every input is also evaluated differentially: the compiled forms (the cached one, the text
+// programs, and the quick paths the IF and LET handlers use) must agree with the token loop
+// whenever they run.
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "fuzz_scratch.h"
@@ -16,6 +18,7 @@
 #include "script/vm/expr_cache.h"
 #include "script/vm/expr_compiled.h"
 #include "script/vm/expr_quick.h"
+#include "script/vm/system_variable_hooks.h"
 #include "script/vm/variables.h"
 
 namespace {
@@ -33,6 +36,17 @@ void SetUpOnce() {
   vm::DeclareVariable(1001, vm::VarType::kReal, row, 1, {0, 2.5, ""});
   vm::DeclareVariable(1002, vm::VarType::kString, row, 1, {0, 0, "abc"});
   vm::DeclareVariable(1003, vm::VarType::kInteger, grid, 2, {3, 0, ""});
+  vm::DeclareVariable(1004, vm::VarType::kString, scalar, 0, {0, 0, "xy"});
+  // System variables read through the hooks: an integer array, a real and a text.
+  const int32_t sixteen[] = {16};
+  vm::DeclareVariable(0, vm::VarType::kInteger, sixteen, 1, {0, 0, ""});
+  vm::DeclareVariable(10, vm::VarType::kReal, scalar, 0, {0, 0, ""});
+  vm::DeclareVariable(125, vm::VarType::kString, scalar, 0, {0, 0, ""});
+  vm::SystemVariableHooks hooks;
+  hooks.read_integer = [](int32_t n, int64_t e) -> int64_t { return n * 7 + e; };
+  hooks.read_real = [](int32_t n, int64_t e) { return n + double(e) / 4; };
+  hooks.read_text = [](int32_t n, int64_t, std::string* out) { *out = std::to_string(n); };
+  vm::SetSystemVariableHooks(hooks);
 }
 
 struct Outcome {
@@ -75,6 +89,24 @@ void CheckCompiledForms(const uint8_t* expr, uint32_t length) {
             SameReal(fast.real, slow.real) && fast.last.number == slow.last.number &&
             fast.last.element == slow.last.element && fast.last.kind == slow.last.kind);
   }
+  // Text results: the text programs against the token loop.
+  char fast_text[4096], slow_text[4096];
+  vm::expr::EnableCompiledForms(true);
+  const uint32_t fast_length = vm::EvalTextIntArith(expr, length, fast_text, sizeof fast_text);
+  const vm::LastVariable fast_last = vm::LastVariableRecord();
+  const int fast_indices = vm::LastIndexCount();
+  fuzz::ForgetReports();
+  runtime::QuitFlag() = false;
+  vm::expr::EnableCompiledForms(false);
+  const uint32_t slow_length = vm::EvalTextIntArith(expr, length, slow_text, sizeof slow_text);
+  const vm::LastVariable slow_last = vm::LastVariableRecord();
+  Require(fast_length == slow_length && std::memcmp(fast_text, slow_text, fast_length) == 0 &&
+          fast_last.number == slow_last.number && fast_last.element == slow_last.element &&
+          fast_indices == vm::LastIndexCount());
+  vm::expr::EnableCompiledForms(true);
+  fuzz::ForgetReports();
+  runtime::QuitFlag() = false;
+
   std::vector<vm::MixedStep> mixed;
   std::vector<vm::IntStep> steps;
   vm::CompiledExpression compiled;

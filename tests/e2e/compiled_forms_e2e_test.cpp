@@ -1,5 +1,6 @@
-// Scripts whose LET and IF instructions take the compiled expressions' quick paths, and the cases
-// where those paths must give way to the general ones: every script runs once with compiled forms
+// Scripts whose LET, IF and ELSEIF instructions take the compiled expressions' quick paths (with
+// system variables and text programs among them), and the cases where those paths must give way
+// to the general ones: every script runs once with compiled forms
 // and once with the token loop alone, and both runs must leave the same variables and error; the
 // expected values pin what both compute.
 #include "e2e_support.h"
@@ -60,6 +61,29 @@ TEST(CompiledFormScripts, AgreeWithTheTokenLoop) {
        0},
       {"an index past the end is an error, not a silent store",
        "global int a[3]\nglobal int k = 3\n", "a[k] = 1\n", json::object(), 107010},
+      {"loop pass counters and call parameters in expressions",
+       "global int x\nglobal int y\nglobal int a[5]\n",
+       "LOOP 6\n  x = x + sys_loop_pass * 3 % 7\n  a[sys_loop_pass % 5] += sys_loop_pass\nLOOPEND\n"
+       "LOOP 3\n  GOSUB *mul sys_loop_pass, 4\n  y = y * 10 + result_int[1] + param_int[1]\n"
+       "LOOPEND\nEXIT\n*mul\nRETURN param_int[1] * param_int[2] - param_int[3]\n",
+       // 3+6+2+5+1+4; a[1] = 1 + 6, a[0] = 5; results 4, 8, 12 at call depth 0
+       {{"1000", 21}, {"1001", 4 * 100 + 8 * 10 + 12}, {"1002", {5, 7, 2, 3, 4}}},
+       0},
+      {"an ELSEIF chain over the pass counter",
+       "global int x\n",
+       "LOOP 8\n  IF sys_loop_pass % 4 == 0\n    x += 1000\n  ELSEIF sys_loop_pass % 4 == 1\n"
+       "    x += 100\n  ELSEIF sys_loop_pass % 4 == 2\n    x += 10\n  ELSE\n    x += 1\n  IFEND\n"
+       "LOOPEND\n",
+       {{"1000", 2222}},
+       0},
+      {"texts from literals, escapes, numbers and variables; comparisons of texts",
+       "global str t\nglobal str u = \"ab\"\nglobal int n = -42\nglobal int hits\n"
+       "global str v[2]\n",
+       "t = \"<\" + str(n * 2 + 1) + \"\\t\" + u + str(sys_loop_pass)\n"
+       "IF t == \"<-83\\tab0\"\n  hits += 1\nIFEND\nIF u != \"ab\"\n  hits += 10\nIFEND\n"
+       "v[1] = u + u\nIF v[1] == \"abab\"\n  hits += 100\nIFEND\n",
+       {{"1000", "<-83\tab0"}, {"1003", 101}, {"1004", {"", "abab"}}},
+       0},
       {"a condition over an index past the end is an error",
        "global int a[3]\nglobal int k = 5\nglobal int hit\n", "IF a[k] == 0\n  hit = 1\nIFEND\n",
        json::object(), 107010},

@@ -110,8 +110,11 @@ void AppendTree(std::mt19937& rng, int depth, Tokens* t) {
       t->Real(double(pick(100)) / 8 - 3);
       break;
     case 2: {
-      const int scalars[] = {kInt, kReal, kInt, kReal, kUndeclared, kText};
-      t->Var(scalars[pick(6)], pick(6) == 0 ? '`' : 0);
+      // User variables, and system variables: integer, real, text, undeclared, indirect.
+      const int scalars[] = {kInt,  kReal,   kInt,     kReal,          kUndeclared,
+                             kText, kSysInt, kSysReal, kSysText,       kIndirectInteger,
+                             kInt,  kReal,   kSysInt,  kSysUndeclared, kSysInt};
+      t->Var(scalars[pick(15)], pick(6) == 0 ? (pick(2) ? '`' : '#') : 0);
       break;
     }
     case 3:
@@ -119,7 +122,18 @@ void AppendTree(std::mt19937& rng, int depth, Tokens* t) {
       t->Op('R');
       break;
     case 4: {
-      // An element with indices that are mostly in range.
+      // An element with indices that are mostly in range: of a user array, or of a system
+      // variable's elements (read through its reader).
+      if (pick(4) == 0) {
+        t->Open(pick(3) ? kSysInt : kSysText, pick(8) == 0 ? '`' : 0);
+        if (pick(3) == 0) {
+          AppendTree(rng, depth - 2, t);
+        } else {
+          t->Int(pick(18));
+        }
+        t->Close();
+        break;
+      }
       const bool grid = pick(2) == 0;
       t->Open(grid ? kIntGrid : kRealList, pick(8) == 0 ? '#' : 0);
       const int count = grid ? 2 - (pick(10) == 0) : 1;
@@ -141,14 +155,61 @@ void AppendTree(std::mt19937& rng, int depth, Tokens* t) {
   }
 }
 
+// A well-formed text expression: literals (with escapes), string variables and elements,
+// numbers converted with "s", concatenations, and now and then a mistake (a number joined to a
+// text, a numeric variable used as a text); at the top, sometimes an equality of two texts.
+void AppendTextTree(std::mt19937& rng, int depth, Tokens* t) {
+  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  static const char* const kLiterals[] = {"item", "", "a\\b", "x\\ny", "7", "abc", "tab\\t"};
+  switch (depth <= 0 ? pick(3) : pick(5)) {
+    case 0:
+      t->Text(kLiterals[pick(7)]);
+      break;
+    case 1: {
+      const int texts[] = {kText, kText, kInt, kUndeclared, kSysText};
+      t->Var(texts[pick(5)]);
+      break;
+    }
+    case 2:
+      AppendTree(rng, 2, t);
+      t->Op('s');
+      break;
+    case 3:
+      if (pick(3) == 0) {
+        t->Open(kTextList);
+        t->Int(pick(4));
+        t->Close();
+      } else {
+        AppendTree(rng, 1, t);
+      }
+      break;
+    default:
+      AppendTextTree(rng, depth - 1, t);
+      AppendTextTree(rng, depth - 1, t);
+      t->Op('+');
+      break;
+  }
+}
+
 TEST_F(EvaluatorRandomTest, CompiledFormsAgreeWithTheTokenLoop) {
   std::mt19937 rng(20261213);
   int agreed = 0;
   int clean_variable_reads = 0;  // the kind the compiled form takes
+  int text_expressions = 0;
+  int clean_texts = 0;
   for (int n = 0; n < 4000; ++n) {
     std::string bytes;
     if (n % 3 == 0) {
       bytes = RandomExpression(rng);
+    } else if (n % 3 == 1 && n % 2 == 0) {
+      Tokens text;
+      AppendTextTree(rng, 3, &text);
+      if (rng() % 3 == 0) {
+        AppendTextTree(rng, 2, &text);
+        text.Op(rng() % 2 ? '=' : '!');
+      }
+      bytes = text.str();
+      if (!bytes.empty()) ++text_expressions;
     } else {
       Tokens tree;
       AppendTree(rng, 4, &tree);
@@ -176,12 +237,15 @@ TEST_F(EvaluatorRandomTest, CompiledFormsAgreeWithTheTokenLoop) {
       if (slow.error == 0 && slow.last.number >= kFirstUserVariable && slow.text.empty()) {
         ++clean_variable_reads;
       }
+      if (slow.error == 0 && !slow.text.empty()) ++clean_texts;
     }
   }
   expr::EnableCompiledForms(true);
   EXPECT_EQ(agreed, 8000);
   // The sequences must exercise the compiled form often, not only its refusals.
-  EXPECT_GT(clean_variable_reads, 2000) << clean_variable_reads;
+  EXPECT_GT(clean_variable_reads, 1500) << clean_variable_reads;
+  EXPECT_GT(text_expressions, 500) << text_expressions;
+  EXPECT_GT(clean_texts, 400) << clean_texts;
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ enum : int {
   kSysText = 127,  // string system variable [1000] served by the test hook
   kSysReal = 10,   // real system variable without a write rule
   kSysInt = 0,     // integer system variable without a write rule
+  kSysUndeclared = 400,
 };
 
 inline InitialValue IntInit(int64_t v) {

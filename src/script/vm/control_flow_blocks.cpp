@@ -75,6 +75,16 @@ int8_t CmdElseIf() {
   ScriptTask* task = Task();
   if (task->block_depth <= 0) return ReportUnmatched(kElseIf, kIf);
   if (!Record(1)) return 0;
+  // The usual clause: a compiled integer condition and its jump record, as IF's short path.
+  const CompiledExpression* compiled = CompiledRecord(1);
+  int64_t condition = 0;
+  if (compiled != nullptr && !RealArithmeticSelector(Record(1)->selector) &&
+      expr::QuickIntegerValue(*compiled, &condition)) {
+    if (condition == 0) {
+      task->pc = Target(2) != 0 ? Target(2) : task->Block(task->block_depth - 1).end_pc;
+    }
+    return 0;
+  }
   if (EvaluateRecord(1) == 0) {
     task->pc = Target(2) != 0 ? Target(2) : task->Block(task->block_depth - 1).end_pc;
   }

@@ -1,4 +1,5 @@
 // Jumps and calls: GOTO, GOSUB with parameters, RETURN with results, and LABELCHECK.
+#include <algorithm>
 #include <string>
 
 #include "runtime/error_report.h"
@@ -48,29 +49,41 @@ struct CallValueTargets {
 
 // Copies the fetched arguments into a frame's parameters or results: value i (1..16) of each
 // kind from the argument id base + i - 1, with its presence flag. An absent text is emptied, so
-// the buffer is kept for the next call.
+// the buffer is kept for the next call. Every value starts absent; then the positions the fetch
+// filled are walked once (a position counts for its id only when it is the one Given names),
+// and the real values, evaluated here, are evaluated in the order of their numbers.
 void CopyCallValues(const CallValueTargets& to, int int_base, int real_base, int string_base) {
+  std::fill_n(to.ints + 1, kCallValueCount, int64_t{0});
+  std::fill_n(to.reals + 1, kCallValueCount, 0.0);
+  std::fill_n(to.int_flags->given + 1, kCallValueCount, uint8_t{0});
+  std::fill_n(to.real_flags->given + 1, kCallValueCount, uint8_t{0});
+  std::fill_n(to.string_flags->given + 1, kCallValueCount, uint8_t{0});
   for (int i = 1; i <= kCallValueCount; ++i) {
-    int position = Given(int_base + i - 1);
-    to.ints[i] = position ? Integer(position) : 0;
-    to.int_flags->given[i] = position ? 1 : 0;
-
-    position = Given(real_base + i - 1);
-    if (position) {
-      DeferredExpression expr = Deferred(position);
-      to.reals[i] = expr.expr ? EvalRealRealArith(expr.expr, expr.length, expr.compiled) : 0.0;
-    } else {
-      to.reals[i] = 0.0;
-    }
-    to.real_flags->given[i] = position ? 1 : 0;
-
-    position = Given(string_base + i - 1);
-    if (position) {
+    if (!to.strings[i].empty()) to.strings[i].clear();
+  }
+  uint32_t reals_given = 0;  // bit i: real value i
+  const int count = Exec().current_arg_count;
+  for (int position = 1; position <= count; ++position) {
+    const int id = ArgumentId(position);
+    if (Given(id) != position) continue;
+    if (id >= int_base && id < int_base + kCallValueCount) {
+      const int i = id - int_base + 1;
+      to.ints[i] = Integer(position);
+      to.int_flags->given[i] = 1;
+    } else if (id >= real_base && id < real_base + kCallValueCount) {
+      reals_given |= 1u << (id - real_base + 1);
+    } else if (id >= string_base && id < string_base + kCallValueCount) {
+      const int i = id - string_base + 1;
       to.strings[i].assign(Text(position), TextLength(position));
-    } else {
-      to.strings[i].clear();
+      to.string_flags->given[i] = 1;
     }
-    to.string_flags->given[i] = position ? 1 : 0;
+  }
+  for (int i = 1; reals_given != 0 && i <= kCallValueCount; ++i) {
+    if ((reals_given & (1u << i)) == 0) continue;
+    reals_given &= ~(1u << i);
+    const DeferredExpression expr = Deferred(Given(real_base + i - 1));
+    to.reals[i] = expr.expr ? EvalRealRealArith(expr.expr, expr.length, expr.compiled) : 0.0;
+    to.real_flags->given[i] = 1;
   }
 }
 

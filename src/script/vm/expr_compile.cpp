@@ -4,9 +4,11 @@
 
 #include "base/bytes.h"
 #include "script/vm/evaluator.h"
+#include "script/vm/expr_compile_internal.h"
 #include "script/vm/expr_compiled.h"
 #include "script/vm/expr_state.h"
 #include "script/vm/script_program.h"
+#include "script/vm/system_variable_hooks.h"
 #include "script/vm/variables.h"
 
 namespace corvane::vm {
@@ -78,7 +80,8 @@ bool Decode(const uint8_t* expr, uint32_t length, MixedStep* steps, int* step_co
         if (size < 3) return false;
         in.kind = operand[0] == 0x60 ? kReferenceGrave : operand[0] == 0x23 ? kReferenceHash : 0;
         in.number = LoadU16(operand + 1);
-        if (in.number < kFirstUserVariable) return false;
+        // The indirect system variables resolve their indices in a way of their own.
+        if (IsIndirectSystemVariable(in.number)) return false;
         if (opcode == 'H') {
           in.code = in.kind == 0 ? MixedCode::kRead : MixedCode::kReference;
           if (!push(false)) return false;
@@ -190,22 +193,31 @@ int OperandAt(const MixedStep* steps, int count, int i, IntStep* out) {
     *out = IntStep{IntAction::kPush, IntSource::kImmediate, 0, 0, 0, literal};
     return 1;
   }
+  const bool system = s.number < kFirstUserVariable;
   if (s.code == MixedCode::kRead) {
-    *out = IntStep{IntAction::kPush, IntSource::kVariable, 0, 0, s.number, 0};
+    *out = IntStep{
+        IntAction::kPush, system ? IntSource::kSystem : IntSource::kVariable, 0, 0, s.number, 0};
     return 1;
   }
   if (s.code == MixedCode::kReference) {
-    *out = IntStep{IntAction::kPush, IntSource::kReference, s.kind, 0, s.number, 0};
+    *out = IntStep{IntAction::kPush, system ? IntSource::kSystemReference : IntSource::kReference,
+                   s.kind,           0,
+                   s.number,         0};
     return 1;
   }
   if (s.code == MixedCode::kOpen && s.kind == 0 && i + 2 < count &&
       steps[i + 2].code == MixedCode::kClose && steps[i + 2].count == 1) {
     const MixedStep& index = steps[i + 1];
+    if (system) {
+      if (!LiteralValue(index, &literal)) return 0;
+      *out = IntStep{IntAction::kPush, IntSource::kSystemElementByImm, 0, 1, s.number, literal};
+      return 3;
+    }
     if (LiteralValue(index, &literal)) {
       *out = IntStep{IntAction::kPush, IntSource::kElementByImm, 0, 1, s.number, literal};
       return 3;
     }
-    if (index.code == MixedCode::kRead) {
+    if (index.code == MixedCode::kRead && index.number >= kFirstUserVariable) {
       *out = IntStep{IntAction::kPush, IntSource::kElementByVar, 0, 1, s.number, index.number};
       return 3;
     }
@@ -266,13 +278,42 @@ IntShape ShapeOf(const IntStep* steps, int count) {
 
 }  // namespace
 
+namespace compile {
+
+bool CompileIntegerSteps(const uint8_t* expr, uint32_t length, std::vector<IntStep>* out) {
+  MixedStep decoded[kMaxSteps];
+  int count = 0;
+  if (length == 0 || !Decode(expr, length, decoded, &count)) return false;
+  IntStep fused[kMaxSteps];
+  const int fused_count = Fuse(decoded, count, fused);
+  out->insert(out->end(), fused, fused + fused_count);
+  return true;
+}
+
+}  // namespace compile
+
+void BindCompiledStorage(CompiledExpression* c, const StorageMarks& first,
+                         const std::vector<MixedStep>& mixed, const std::vector<IntStep>& ints,
+                         const TextStorage* texts) {
+  if (c->form == CompiledForm::kTokenLoop) return;
+  c->mixed = mixed.data() + first.mixed;
+  c->steps = ints.data() + first.ints;
+  if (c->form == CompiledForm::kText && texts != nullptr) {
+    c->text = texts->steps.data() + first.text;
+    c->pool = texts->pool.data() + first.pool;
+  }
+}
+
 bool CompileExpression(const uint8_t* expr, uint32_t length, std::vector<MixedStep>* mixed,
-                       std::vector<IntStep>* int_steps, CompiledExpression* out) {
+                       std::vector<IntStep>* int_steps, CompiledExpression* out,
+                       TextStorage* texts) {
   *out = CompiledExpression{};
   MixedStep decoded[kMaxSteps];
   int count = 0;
   if (length > 0 && expr == nullptr) return false;
-  if (!Decode(expr, length, decoded, &count)) return false;
+  if (!Decode(expr, length, decoded, &count)) {
+    return texts != nullptr && compile::CompileTextProgram(expr, length, int_steps, texts, out);
+  }
   IntStep fused[kMaxSteps];
   const int fused_count = Fuse(decoded, count, fused);
   mixed->insert(mixed->end(), decoded, decoded + count);
@@ -292,27 +333,27 @@ void CompileScriptExpressions(script::ScriptProgram* program) {
   for (int32_t i = 0; i < n; ++i) record_count += program->arg_counts[i];
   compiled.expressions.resize(record_count);
   // Where each expression's steps start; the pointers are set once the vectors are complete.
-  std::vector<std::pair<uint32_t, uint32_t>> starts(record_count);
+  std::vector<StorageMarks> starts(record_count);
   size_t next = 0;
   for (int32_t i = 0; i < n; ++i) {
     const script::ArgRecord* records = program->arg_records[i];
     for (int k = 0; k < program->arg_counts[i]; ++k, ++next) {
       const script::ArgRecord& r = records[k];
-      starts[next] = {uint32_t(compiled.mixed_steps.size()), uint32_t(compiled.int_steps.size())};
+      starts[next] = {uint32_t(compiled.mixed_steps.size()), uint32_t(compiled.int_steps.size()),
+                      uint32_t(compiled.texts.steps.size()), uint32_t(compiled.texts.pool.size())};
       // Jump targets and resolved labels live in the length field: they are not expressions.
       if (r.expr_offset > program->expression_size ||
           r.expr_length > program->expression_size - r.expr_offset) {
         continue;
       }
       CompileExpression(program->expression_data + r.expr_offset, r.expr_length,
-                        &compiled.mixed_steps, &compiled.int_steps, &compiled.expressions[next]);
+                        &compiled.mixed_steps, &compiled.int_steps, &compiled.expressions[next],
+                        &compiled.texts);
     }
   }
   for (size_t e = 0; e < record_count; ++e) {
-    CompiledExpression& c = compiled.expressions[e];
-    if (c.form == CompiledForm::kTokenLoop) continue;
-    c.mixed = compiled.mixed_steps.data() + starts[e].first;
-    c.steps = compiled.int_steps.data() + starts[e].second;
+    BindCompiledStorage(&compiled.expressions[e], starts[e], compiled.mixed_steps,
+                        compiled.int_steps, &compiled.texts);
   }
   compiled.by_instruction.resize(size_t(n));
   next = 0;

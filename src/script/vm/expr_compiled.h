@@ -4,8 +4,10 @@
 // Every argument record of a loaded script gets a CompiledExpression (CompileScriptExpressions,
 // run by the loader); expressions met elsewhere are compiled on first use into a small cache
 // keyed by their address (expr_cache.h). An expression is compiled only when each of its
-// tokens is a literal, "R", a numeric binary operator, "," or a variable numbered 1000 and above
-// (read, or referenced with kinds 1 and 2), with index lists. Such an expression has two forms:
+// tokens is a literal, "R", a numeric binary operator, "," or a variable (read, or referenced
+// with kinds 1 and 2), with index lists; of the system variables, all but the indirect ones
+// (50, 51, 52, 70), whose readers are plain reads of the runtime's state. Such an expression has
+// two forms:
 //   - mixed steps: one step per token, run with the arithmetic of the evaluation mode (real
 //     arithmetic outside index lists in even modes);
 //   - integer steps: for odd modes, where every value is an integer. Operand tokens are fused
@@ -18,6 +20,7 @@
 // of the token loop.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "script/vm/expr_arith.h"
@@ -66,6 +69,10 @@ enum class IntSource : uint8_t {
   kReference,     // variable `number` as a reference of kind `kind`
   kElementByVar,  // variable `number` at the one index held by variable `value` (kind 0)
   kElementByImm,  // variable `number` at the one index `value` (kind 0)
+  // System variables (below 1000, not the indirect ones): their readers compute the value.
+  kSystem,             // element 0 of system variable `number`, read
+  kSystemReference,    // a reference to a system variable: always 0
+  kSystemElementByImm  // system variable `number` at the one index `value` (kind 0)
 };
 
 // What a step does with its operand.
@@ -101,11 +108,35 @@ struct IntStep {
 };
 static_assert(sizeof(IntStep) == 16, "a script holds one per compiled operator or operand");
 
+// --- Text steps: texts built from literals, string variables and numbers ------------------------
+
+// A text program runs on the evaluator's own stack and string buffers, as the token loop would,
+// but with its literals decoded once and its numbers computed by integer sub-programs.
+enum class TextCode : uint8_t {
+  kLiteral,   // push the text at pool + offset (length bytes)
+  kVariable,  // push a copy of element 0 of string variable `number`
+  kNumber,    // push the decimal text of the integer sub-program at steps + offset (count steps)
+  kConcat,    // join the two texts on top ("+")
+  kEqual,     // the two texts on top are equal ("=")
+  kNotEqual,  // ... differ ("!")
+};
+
+struct TextStep {
+  TextCode code;
+  uint8_t unused = 0;
+  uint16_t count = 0;
+  int32_t number = 0;
+  uint32_t offset = 0;
+  uint32_t length = 0;
+};
+static_assert(sizeof(TextStep) == 16, "a script holds one per text operand or operator");
+
 // --- One expression ------------------------------------------------------------------------------
 
 enum class CompiledForm : uint8_t {
   kTokenLoop,  // not compiled: the token loop evaluates it
-  kProgram,    // the step lists below
+  kProgram,    // the numeric step lists below
+  kText,       // a text program (integer arithmetic only)
 };
 
 // The commonest integer programs run without the step loop: one operand (a literal or a plain
@@ -122,8 +153,17 @@ struct CompiledExpression {
   IntShape shape = IntShape::kSteps;
   uint8_t mixed_count = 0;
   uint8_t int_count = 0;
+  uint8_t text_count = 0;
   const MixedStep* mixed = nullptr;
-  const IntStep* steps = nullptr;  // the integer steps
+  const IntStep* steps = nullptr;  // the integer steps (of a text program: its sub-programs)
+  const TextStep* text = nullptr;  // a text program's steps
+  const char* pool = nullptr;      // a text program's decoded literals
+};
+
+// Where the compiler appends a text program's steps and literals.
+struct TextStorage {
+  std::vector<TextStep> steps;
+  std::string pool;
 };
 
 // Storage of a script's compiled expressions: one per argument record, in instruction order.
@@ -132,6 +172,7 @@ struct CompiledScript {
   std::vector<const CompiledExpression*> by_instruction;  // instruction i's first record's
   std::vector<MixedStep> mixed_steps;
   std::vector<IntStep> int_steps;
+  TextStorage texts;
 };
 
 // Compiles every argument record of a loaded program into program->compiled and points
@@ -141,9 +182,20 @@ void CompileScriptExpressions(script::ScriptProgram* program);
 
 // Compiles one expression, appending its steps to the vectors; false (nothing appended) when it
 // is not of the compiled kind. The pointers in `out` are left null: the caller sets them once
-// the vectors stop growing (from the counts and the sizes before the call).
+// the vectors stop growing (from the counts and the sizes before the call). Text programs are
+// compiled only when `texts` is given.
 bool CompileExpression(const uint8_t* expr, uint32_t length, std::vector<MixedStep>* mixed,
-                       std::vector<IntStep>* int_steps, CompiledExpression* out);
+                       std::vector<IntStep>* int_steps, CompiledExpression* out,
+                       TextStorage* texts = nullptr);
+
+// Points a compiled expression at its steps once the storage stops growing; `first` holds the
+// sizes of the vectors (mixed, integer, text steps, pool) before the expression was compiled.
+struct StorageMarks {
+  uint32_t mixed = 0, ints = 0, text = 0, pool = 0;
+};
+void BindCompiledStorage(CompiledExpression* c, const StorageMarks& first,
+                         const std::vector<MixedStep>& mixed, const std::vector<IntStep>& ints,
+                         const TextStorage* texts);
 
 namespace expr {
 

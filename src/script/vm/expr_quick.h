@@ -8,6 +8,7 @@
 #include "script/vm/evaluator.h"
 #include "script/vm/expr_arith.h"
 #include "script/vm/expr_compiled.h"
+#include "script/vm/system_variable_hooks.h"
 #include "script/vm/variable_store.h"
 
 namespace corvane::vm::expr {
@@ -34,6 +35,23 @@ extern bool g_compiled_forms_enabled;
 [[gnu::always_inline]] inline bool ReadIntegerVariable(int32_t number, int64_t* value) {
   const VariableRecord* record = store::VariableAt(number);
   return record != nullptr && ElementInteger(*record, 0, value);
+}
+
+// Element `element` of system variable `number` in integer arithmetic, from its reader by the
+// declared type (an undeclared number reads 0); false for a text variable.
+inline bool SystemInteger(int32_t number, int64_t element, int64_t* value) {
+  const VariableRecord* record = store::VariableAt(number);
+  const VarType type = record ? record->type : VarType::kUndeclared;
+  if (type == VarType::kInteger) {
+    *value = ReadSystemInteger(number, element);
+  } else if (type == VarType::kReal) {
+    *value = TruncateToInt64(ReadSystemReal(number, element));
+  } else if (type == VarType::kString) {
+    return false;
+  } else {
+    *value = 0;
+  }
+  return true;
 }
 
 // The element the indices address, or -1 when the token loop must report why there is none.

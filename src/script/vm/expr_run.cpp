@@ -1,7 +1,9 @@
 // Running compiled expressions (expr_compiled.h), and the cache that compiles expressions met
 // outside a loaded script's records on first use, keyed by their address.
+#include <charconv>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "script/vm/expr_arith.h"
@@ -60,15 +62,26 @@ inline void Commit(const Outcome& o) {
   s.last_index_count = 0;
 }
 
-template <bool kCommit>
-bool RunIntSteps(const CompiledExpression& c, int64_t* result) {
+// What an integer program leaves besides its value, for the evaluator's state.
+struct IntTrace {
+  LastVariable last;
+  bool read_variable = false;  // some step set `last`
+  bool closed_list = false;    // some step closed an index list
+  int index_count = 0;
+  int64_t indices[kMaxIndices];
+  int top = 0;  // the final stack depth
+};
+
+template <bool kTrace>
+bool RunIntProgram(const IntStep* step, int count, int64_t* result, IntTrace* trace) {
   int64_t stack[kMaxFastDepth];
   int top = 0;
   LastVariable last;
+  bool read_variable = false;
+  bool closed_list = false;
   int64_t indices[kMaxIndices];
   int index_count = 0;
-  const IntStep* step = c.steps;
-  const IntStep* const end = step + c.int_count;
+  const IntStep* const end = step + count;
   for (; step != end; ++step) {
     int64_t operand = 0;
     switch (step->source) {
@@ -91,6 +104,21 @@ bool RunIntSteps(const CompiledExpression& c, int64_t* result) {
         last = LastVariable{step->number, 0, false, step->kind};
         break;
       }
+      case IntSource::kSystem:
+        if (!SystemInteger(step->number, 0, &operand)) return false;
+        last = LastVariable{step->number, 0, false, 0};
+        break;
+      case IntSource::kSystemReference:
+        last = LastVariable{step->number, 0, false, step->kind};
+        break;
+      case IntSource::kSystemElementByImm: {
+        const int64_t element = ElementOf(store::VariableAt(step->number), &step->value, 1);
+        if (element < 0 || !SystemInteger(step->number, element, &operand)) return false;
+        last = LastVariable{step->number, element, false, 0};
+        indices[0] = step->value;
+        index_count = 1;
+        break;
+      }
       case IntSource::kElementByVar:
       case IntSource::kElementByImm: {
         VariableRecord* record = nullptr;
@@ -105,6 +133,11 @@ bool RunIntSteps(const CompiledExpression& c, int64_t* result) {
         break;
       }
     }
+    if (step->source > IntSource::kImmediate) read_variable = true;
+    if (step->source == IntSource::kElementByVar || step->source == IntSource::kElementByImm ||
+        step->source == IntSource::kSystemElementByImm) {
+      closed_list = true;
+    }
     switch (step->action) {
       case IntAction::kPush:
         stack[top++] = operand;
@@ -117,11 +150,20 @@ bool RunIntSteps(const CompiledExpression& c, int64_t* result) {
         top -= count;
         for (int j = 0; j < count; ++j) indices[j] = stack[top + j];
         index_count = count;
+        closed_list = true;
+        read_variable = true;
         const VariableRecord* record = store::VariableAt(step->number);
         const int64_t element = ElementOf(record, indices, count);
         if (element < 0) return false;
         last = LastVariable{step->number, element, false, step->kind};
-        if (step->kind != 0) {
+        if (step->number < kFirstUserVariable) {
+          // System variables: a reference is 0, a value comes from the reader.
+          if (step->kind != 0) {
+            stack[top++] = 0;
+          } else if (!SystemInteger(step->number, element, &stack[top++])) {
+            return false;
+          }
+        } else if (step->kind != 0) {
           stack[top++] = MakeReference(step->number, element);
         } else if (!ElementInteger(*record, element, &stack[top++])) {
           return false;
@@ -134,8 +176,27 @@ bool RunIntSteps(const CompiledExpression& c, int64_t* result) {
     }
   }
   *result = top > 0 ? stack[0] : 0;
-  if (kCommit) Commit(Outcome{top, *result, 0, last, index_count, indices});
+  if constexpr (kTrace) {
+    trace->last = last;
+    trace->read_variable = read_variable;
+    trace->closed_list = closed_list;
+    trace->index_count = index_count;
+    for (int j = 0; j < index_count; ++j) trace->indices[j] = indices[j];
+    trace->top = top;
+  }
   return true;
+}
+
+template <bool kCommit>
+bool RunIntSteps(const CompiledExpression& c, int64_t* result) {
+  if constexpr (kCommit) {
+    IntTrace trace;
+    if (!RunIntProgram<true>(c.steps, c.int_count, result, &trace)) return false;
+    Commit(Outcome{trace.top, *result, 0, trace.last, trace.index_count, trace.indices});
+    return true;
+  } else {
+    return RunIntProgram<false>(c.steps, c.int_count, result, nullptr);
+  }
 }
 
 // --- Mixed steps (the arithmetic of the mode outside index lists)
@@ -163,8 +224,22 @@ bool RunMixedSteps(const CompiledExpression& c) {
       reals[top++] = value;
     }
   };
-  // A variable's element by its type; false for strings.
-  auto push_element = [&](bool int_arith, const VariableRecord& record, int64_t element) {
+  // A variable's element by its type; false for strings. System variables come from their
+  // readers (an undeclared one reads 0).
+  auto push_element = [&](bool int_arith, const VariableRecord& record, int32_t number,
+                          int64_t element) {
+    if (number < kFirstUserVariable) {
+      if (record.type == VarType::kInteger) {
+        push_integer(int_arith, ReadSystemInteger(number, element));
+      } else if (record.type == VarType::kReal) {
+        push_real(int_arith, ReadSystemReal(number, element));
+      } else if (record.type == VarType::kString) {
+        return false;
+      } else {
+        push_integer(int_arith, 0);
+      }
+      return true;
+    }
     if (record.type == VarType::kInteger) {
       push_integer(int_arith, record.ints[size_t(element)]);
     } else if (record.type == VarType::kReal) {
@@ -187,11 +262,15 @@ bool RunMixedSteps(const CompiledExpression& c) {
       case MixedCode::kRead: {
         last = LastVariable{in.number, 0, false, 0};
         const VariableRecord* record = store::VariableAt(in.number);
-        if (record == nullptr || !push_element(int_arith, *record, 0)) return false;
+        if (record == nullptr || !push_element(int_arith, *record, in.number, 0)) return false;
         break;
       }
       case MixedCode::kReference: {
         last = LastVariable{in.number, 0, false, in.kind};
+        if (in.number < kFirstUserVariable) {
+          push_integer(int_arith, 0);
+          break;
+        }
         const VariableRecord* record = store::VariableAt(in.number);
         if (record == nullptr || record->type == VarType::kUndeclared) return false;
         push_integer(int_arith, MakeReference(in.number, 0));
@@ -213,8 +292,9 @@ bool RunMixedSteps(const CompiledExpression& c) {
         if (element < 0) return false;
         last = LastVariable{in.number, element, false, in.kind};
         if (in.kind != 0) {
-          push_integer(int_arith, MakeReference(in.number, element));
-        } else if (!push_element(int_arith, *record, element)) {
+          push_integer(int_arith,
+                       in.number < kFirstUserVariable ? 0 : MakeReference(in.number, element));
+        } else if (!push_element(int_arith, *record, in.number, element)) {
           return false;
         }
         break;
@@ -244,11 +324,136 @@ bool RunMixedSteps(const CompiledExpression& c) {
   return true;
 }
 
+// --- Text programs ------------------------------------------------------------------------------
+
+// Pushes a copy of the text as a new string element, as the token loop's "M" and "H" do.
+[[gnu::always_inline]] inline bool PushTextElement(const char* text, uint32_t length) {
+  uint16_t slot = 0;
+  char* buffer = PushStringSlot(&slot);
+  if (buffer == nullptr) return false;
+  std::memcpy(buffer, text, length);
+  buffer[length] = '\0';
+  g_eval.lengths[slot] = length;
+  return true;
+}
+
+// Runs a text program in integer arithmetic on the evaluator's own stack and buffers. On false
+// the evaluator's state is left half-written, which does not matter: the token loop that runs
+// next starts it afresh, and nothing here reports an error.
+bool RunTextProgram(const CompiledExpression& c) {
+  EvalState& s = g_eval;
+  s.top = 0;
+  s.next_slot = 1;
+  s.depth = 0;
+  s.failed = false;
+  s.mode_int_arith = true;
+  s.ints[0] = 0;
+  s.reals[0] = 0;
+  s.slots[0] = 0;
+  LastVariable last;
+  IntTrace trace;
+  int index_count = 0;
+  int64_t indices[kMaxIndices];
+  for (int i = 0; i < c.text_count; ++i) {
+    const TextStep& step = c.text[i];
+    switch (step.code) {
+      case TextCode::kLiteral:
+        if (!PushTextElement(c.pool + step.offset, step.length)) return false;
+        break;
+      case TextCode::kVariable: {
+        const VariableRecord* record = store::VariableAt(step.number);
+        if (record == nullptr || record->type != VarType::kString || !store::InRange(*record, 0)) {
+          return false;
+        }
+        const std::string& text = record->texts[0];
+        if (text.size() >= kStringCapacity) return false;  // the token loop reports it
+        if (!PushTextElement(text.data(), uint32_t(text.size()))) return false;
+        last = LastVariable{step.number, 0, false, 0};
+        break;
+      }
+      case TextCode::kNumber: {
+        int64_t value = 0;
+        if (!RunIntProgram<true>(c.steps + step.offset, step.count, &value, &trace)) return false;
+        if (trace.read_variable) last = trace.last;
+        if (trace.closed_list) {
+          index_count = trace.index_count;
+          for (int j = 0; j < index_count; ++j) indices[j] = trace.indices[j];
+        }
+        char digits[24];
+        char* digits_end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        if (!PushTextElement(digits, uint32_t(digits_end - digits))) return false;
+        break;
+      }
+      case TextCode::kConcat: {
+        const int32_t r = s.top - 1;
+        const uint16_t left = s.slots[r - 1];
+        const uint16_t right = s.slots[r];
+        const uint32_t left_length = s.lengths[left];
+        const uint32_t right_length = s.lengths[right];
+        // A join of 4096 bytes or more keeps the left text.
+        if (left_length + right_length < kStringCapacity) {
+          std::memcpy(s.buffers[left].get() + left_length, s.buffers[right].get(), right_length);
+          s.lengths[left] = left_length + right_length;
+          s.buffers[left][left_length + right_length] = '\0';
+        }
+        s.top = r;
+        break;
+      }
+      case TextCode::kEqual:
+      case TextCode::kNotEqual: {
+        const int32_t r = s.top - 1;
+        const int32_t l = r - 1;
+        const uint16_t left = s.slots[l];
+        const uint16_t right = s.slots[r];
+        const bool equal =
+            s.lengths[left] == s.lengths[right] &&
+            std::memcmp(s.buffers[left].get(), s.buffers[right].get(), s.lengths[left]) == 0;
+        s.slots[l] = 0;
+        s.ints[l] = (step.code == TextCode::kEqual) == equal ? 1 : 0;
+        s.reals[l] = 0;
+        s.top = r;
+        break;
+      }
+    }
+  }
+  s.last = last;
+  s.last_index_count = index_count;
+  for (int j = 0; j < index_count; ++j) s.last_indices[j] = indices[j];
+  return true;
+}
+
+// A plain read of a string variable in integer arithmetic: element 0 is its text.
+bool RunStringRead(int32_t number, int64_t* value) {
+  const VariableRecord* record = store::VariableAt(number);
+  if (record == nullptr || record->type != VarType::kString || !store::InRange(*record, 0) ||
+      record->texts[0].size() >= kStringCapacity) {
+    return false;
+  }
+  EvalState& s = g_eval;
+  s.top = 0;
+  s.next_slot = 1;
+  s.depth = 0;
+  s.failed = false;
+  s.mode_int_arith = true;
+  const std::string& text = record->texts[0];
+  if (!PushTextElement(text.data(), uint32_t(text.size()))) return false;
+  s.last = LastVariable{number, 0, false, 0};
+  s.last_index_count = 0;
+  *value = 0;
+  return true;
+}
+
 // In integer arithmetic: the shapes without the loop, and the state the token loop leaves.
 bool RunCompiledInteger(const CompiledExpression& compiled, int64_t* value) {
-  if (!g_compiled_forms_enabled || compiled.form != CompiledForm::kProgram) return false;
+  if (!g_compiled_forms_enabled) return false;
+  if (compiled.form != CompiledForm::kProgram) {
+    return compiled.form == CompiledForm::kText && RunTextProgram(compiled);
+  }
   if (compiled.shape == IntShape::kSteps) return RunIntSteps<true>(compiled, value);
-  if (!QuickIntegerValue(compiled, value)) return false;
+  if (!QuickIntegerValue(compiled, value)) {
+    // A string variable read as a number (how LET finds its target) pushes its text.
+    return compiled.shape == IntShape::kVariable && RunStringRead(compiled.steps[0].number, value);
+  }
   // A shape's last variable is its last plain variable operand.
   LastVariable last;
   for (int i = 0; i < compiled.int_count; ++i) {
@@ -276,6 +481,8 @@ struct CachedProgram {
   CompiledExpression compiled;
   MixedStep mixed[kCacheStepCapacity];
   IntStep steps[kCacheStepCapacity];
+  TextStep text[kCacheStepCapacity];
+  char pool[kMaxCachedBytes];  // decoded literals are never longer than their tokens
 };
 
 struct Key {
@@ -301,9 +508,11 @@ int32_t CompileIntoCache(const uint8_t* expr, uint32_t length) {
   }
   std::vector<MixedStep> mixed;
   std::vector<IntStep> steps;
+  TextStorage texts;
   CompiledExpression compiled;
-  if (!CompileExpression(expr, length, &mixed, &steps, &compiled) ||
-      mixed.size() > size_t(kCacheStepCapacity) || steps.size() > size_t(kCacheStepCapacity)) {
+  if (!CompileExpression(expr, length, &mixed, &steps, &compiled, &texts) ||
+      mixed.size() > size_t(kCacheStepCapacity) || steps.size() > size_t(kCacheStepCapacity) ||
+      texts.steps.size() > size_t(kCacheStepCapacity) || texts.pool.size() > kMaxCachedBytes) {
     return kNotCompiled;
   }
   auto program = std::make_unique<CachedProgram>();
@@ -311,9 +520,13 @@ int32_t CompileIntoCache(const uint8_t* expr, uint32_t length) {
   if (length > 0) std::memcpy(program->copy, expr, length);  // expr may be null when empty
   std::copy(mixed.begin(), mixed.end(), program->mixed);
   std::copy(steps.begin(), steps.end(), program->steps);
+  std::copy(texts.steps.begin(), texts.steps.end(), program->text);
+  std::copy(texts.pool.begin(), texts.pool.end(), program->pool);
   program->compiled = compiled;
   program->compiled.mixed = program->mixed;
   program->compiled.steps = program->steps;
+  program->compiled.text = program->text;
+  program->compiled.pool = program->pool;
   g_programs.push_back(std::move(program));
   return static_cast<int32_t>(g_programs.size() - 1);
 }
