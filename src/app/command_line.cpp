@@ -71,6 +71,10 @@ int ParseCommandLine(int argc, char** argv, CommandLine* out) {
   app.add_option("--screenshot", out->screenshot_path,
                  "at exit, write window 0's last composed frame (the design size) as PNG")
       ->type_name("FILE.png");
+  app.add_option("--record-audio", out->record_audio_path,
+                 "write what the mixer plays, from start-up to exit, as a 16-bit stereo 44.1 kHz "
+                 "WAV file")
+      ->type_name("FILE.wav");
   std::string title_word, brand_word;
   CLI::Option* title = app.add_option("--title-word", title_word,
                                       "the word whose checksum unscrambles the compiled scripts")

@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
   options.take_instance_locks = !headless;
   options.max_frames = command_line.frames;
   options.screenshot_path = command_line.screenshot_path;
+  options.record_audio_path = command_line.record_audio_path;
   const corvane::engine::RunResult result = corvane::engine::RunProgram(*backend, options);
   if (!result.note.empty()) std::fprintf(stderr, "corvane: %s\n", result.note.c_str());
   if (result.end == corvane::engine::RunEnd::kNormal) {

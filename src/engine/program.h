@@ -23,6 +23,8 @@ struct RunOptions {
   int64_t max_frames = -1;             // end normally after this many frame steps; -1 for no limit
   // At exit, window 0's last composed frame is written here as PNG ("": none).
   std::string screenshot_path;
+  // The mixer's output from start-up to exit is written here as a WAV file ("": none).
+  std::string record_audio_path;
   const EngineHooks* hooks = nullptr;  // nullptr: DefaultEngineHooks()
 };
 

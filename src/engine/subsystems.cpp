@@ -28,6 +28,7 @@
 #include "script/vm/system_variables.h"
 #include "script/vm/task.h"
 #include "script/vm/variables.h"
+#include "sound/sound_system.h"
 #include "window/key_table.h"
 #include "window/window_state.h"
 
@@ -50,6 +51,7 @@ void RegisterSubsystems() {
   vm::InstallSystemVariables();
   file_commands::RegisterFileCommands();
   layer::RegisterLayerCommands();
+  sound::RegisterSoundCommands();
   RegisterFramerateCommand();
   window::RegisterKeyTableVariables();
   window::RegisterWindowStateVariables();
@@ -74,6 +76,7 @@ void ResetEngineState() {
   vm::SetScriptSource(nullptr);
   layer::DestroyLayerTree();
   present::ResetPresentation();
+  sound::ResetSound();
   Pacer().ResetToDefaults();
   RegisterSubsystems();
 }

@@ -1,0 +1,39 @@
+// The sound subsystem as the engine sees it: configuration, start-up and shutdown of the sound
+// thread and its device, the commands SOUND, SOUNDDEL and SOUNDINFO, and system variable 4.
+#pragma once
+#include <string>
+
+namespace corvane::platform {
+class Platform;
+}
+
+namespace corvane::sound {
+
+// The configuration's sound switch: 0 no sound, 1 sound, 2 sound required.
+void ConfigureSound(int sound_mode);
+
+// Creates the sound tree, starts the sound thread (which opens the audio device) and waits until
+// its loop runs, then starts the silent "ROOT" sound. With a capture path, everything the mixer
+// plays from now until StopSound is written there as a WAV file. False when start-up must end:
+// the device froze while opening, or the "ROOT" sound could not be created.
+bool StartSound(platform::Platform& platform, const std::string& capture_path);
+
+// Ends the sound thread (a last pass silences every sound), closes the device, finishes the
+// capture and frees the sound tree. Safe to call when nothing was started.
+void StopSound();
+
+// Stops everything and forgets the configuration (tests run several games in one process).
+void ResetSound();
+
+// 1 when sound is on: the configuration asks for it and the device opened.
+int SoundMode();
+
+// Whether sounds keep playing while the main window is inactive (on unless the game says
+// otherwise); sounds are paused anyway while the application is suspended.
+void SetBackgroundPlay(bool keep_playing);
+void SetApplicationSuspended(bool suspended);
+
+// Binds SOUND, SOUNDDEL, SOUNDINFO and system variable 4.
+void RegisterSoundCommands();
+
+}  // namespace corvane::sound
