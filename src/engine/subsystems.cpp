@@ -52,6 +52,7 @@ void RegisterSubsystems() {
   file_commands::RegisterFileCommands();
   layer::RegisterLayerCommands();
   sound::RegisterSoundCommands();
+  sound::SetSuspensionSource({vm::Paused, vm::RunWhileInactive});
   RegisterFramerateCommand();
   window::RegisterKeyTableVariables();
   window::RegisterWindowStateVariables();

@@ -83,8 +83,8 @@ struct SoundSystem {
   std::atomic<int> thread_state{kThreadNotStarted};
   std::atomic<bool> stop_requested{false};
   bool globally_paused = false;
-  std::atomic<bool> background_play{true};
-  std::atomic<bool> suspended{false};
+  std::atomic<bool (*)()> suspended{nullptr};
+  std::atomic<bool (*)()> keeps_running_in_background{nullptr};
   uint32_t last_pass_time = 0;
 
   platform::Platform* platform = nullptr;

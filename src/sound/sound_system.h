@@ -28,10 +28,16 @@ void ResetSound();
 // 1 when sound is on: the configuration asks for it and the device opened.
 int SoundMode();
 
-// Whether sounds keep playing while the main window is inactive (on unless the game says
-// otherwise); sounds are paused anyway while the application is suspended.
-void SetBackgroundPlay(bool keep_playing);
-void SetApplicationSuspended(bool suspended);
+// Where the sound thread learns whether the application is suspended and whether the game keeps
+// running while its window is inactive. Every sound is paused while the application is suspended
+// and, when the game does not keep running in the background, while the main window is inactive.
+// Without a source nothing is ever suspended and the game keeps running in the background. Both
+// are called on the sound thread with the critical section held.
+struct SuspensionSource {
+  bool (*suspended)() = nullptr;
+  bool (*keeps_running_in_background)() = nullptr;
+};
+void SetSuspensionSource(SuspensionSource source);
 
 // Binds SOUND, SOUNDDEL, SOUNDINFO and system variable 4.
 void RegisterSoundCommands();

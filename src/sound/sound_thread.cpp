@@ -142,8 +142,10 @@ void CarryOut(QueueEntry& e, uint32_t now) {
 // a sound paused by request or under a disabled or paused group stays paused.
 void FollowSuspension(uint32_t now) {
   SoundSystem& sys = Sys();
-  const bool suspended = sys.suspended.load();
-  const bool keep_playing = sys.background_play.load();
+  bool (*suspended_query)() = sys.suspended.load();
+  bool (*keep_query)() = sys.keeps_running_in_background.load();
+  const bool suspended = suspended_query && suspended_query();
+  const bool keep_playing = !keep_query || keep_query();
   const bool pause_all = keep_playing ? suspended : suspended || !Os().IsMainWindowActive();
   if (pause_all == sys.globally_paused) return;
   if (pause_all) {
@@ -374,12 +376,9 @@ int SoundMode() {
   return Sys().mode.load() != 0 ? 1 : 0;
 }
 
-void SetBackgroundPlay(bool keep_playing) {
-  Sys().background_play.store(keep_playing);
-}
-
-void SetApplicationSuspended(bool suspended) {
-  Sys().suspended.store(suspended);
+void SetSuspensionSource(SuspensionSource source) {
+  Sys().suspended.store(source.suspended);
+  Sys().keeps_running_in_background.store(source.keeps_running_in_background);
 }
 
 bool StartSound(platform::Platform& os, const std::string& capture_path) {
@@ -492,8 +491,7 @@ void ResetSound() {
   StopSound();
   Sys().configured_mode = 0;
   Sys().mode.store(0);
-  Sys().background_play.store(true);
-  Sys().suspended.store(false);
+  SetSuspensionSource({});
 }
 
 }  // namespace corvane::sound
