@@ -61,7 +61,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine* out) {
   CLI::Option* game_dir =
       app.add_option("GAME_DIR", out->game_folder,
                      "the game's folder (qvbin/ and/or *.qpf); default: the current folder");
-  app.add_flag("--headless", out->headless, "no window and no audio device; virtual clock");
+  app.add_flag("--headless", out->headless, "no window; a virtual audio device and a virtual clock");
   app.add_option("--frames", out->frames, "end normally after N frame steps")
       ->type_name("N")
       ->check(CLI::NonNegativeNumber);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "sound/sound_core.h"
 #include "wav_builder.h"
 
 namespace corvane::sound {
@@ -155,6 +158,26 @@ TEST(WavFile, CompressedFormatsThatCannotBeConvertedFail) {
     ParseAndConvert(Riff({Chunk("fmt ", c.format), Chunk("data", Bytes(16, 0x11))}), &f, &ok);
     EXPECT_FALSE(ok) << c.what;
   }
+}
+
+}  // namespace
+}  // namespace corvane::sound
+
+namespace corvane::sound {
+namespace {
+
+TEST(WavFile, TheGeneratedSilentClipIsA4044ByteWavOf8kHzSilence) {
+  const std::vector<uint8_t> clip = SilentClipImage();
+  ASSERT_EQ(clip.size(), 4044u);
+  const uint8_t header[44] = {'R', 'I', 'F',  'F',  0xC4, 0x0F, 0,    0,    'W',  'A', 'V',
+                              'E', 'f', 'm',  't',  ' ',  16,   0,    0,    0,    1,   0,
+                              1,   0,   0x40, 0x1F, 0,    0,    0x40, 0x1F, 0,    0,   1,
+                              0,   8,   0,    'd',  'a',  't',  'a',  0xA0, 0x0F, 0,   0};
+  EXPECT_TRUE(std::equal(std::begin(header), std::end(header), clip.begin()));
+  EXPECT_TRUE(std::all_of(clip.begin() + 44, clip.end(), [](uint8_t b) { return b == 128; }));
+  WavLayout w;
+  ASSERT_TRUE(ParseWav(clip.data(), clip.size(), &w));
+  EXPECT_EQ(PcmFormatOf(w).average_bytes, 8000u);
 }
 
 }  // namespace
