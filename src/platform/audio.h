@@ -73,6 +73,11 @@ class AudioDevice {
   // its own and does nothing here.
   virtual void RenderDue() {}
 
+  // For a thread that waits for the sound thread's work: a virtual device has the sound thread
+  // make a pass now, at the present virtual time, and returns true once it is made; a real
+  // device returns false and the caller sleeps a millisecond as usual.
+  virtual bool RunPassNow() { return false; }
+
   // Copies everything rendered from now on into a WAV file (see AudioCapture).
   bool StartCapture(const std::string& utf8_path) { return capture_.Start(utf8_path); }
   bool FinishCapture() { return capture_.Finish(); }

@@ -273,7 +273,14 @@ void ThreadBody(void*) {
   if (sys.device) sys.device->EndPassTiming();
 }
 
-// Polls (1 ms sleeps) until done() holds or the thread is not running.
+// One step of a wait for the sound thread: a millisecond's sleep, or with the virtual device a
+// pass made at once, so that waiting takes no virtual time.
+void WaitStep() {
+  if (Sys().device && Sys().device->RunPassNow()) return;
+  Os().SleepMs(1);
+}
+
+// Polls until done() holds or the thread is not running.
 template <typename F>
 void WaitFor(F done) {
   for (;;) {
@@ -281,7 +288,7 @@ void WaitFor(F done) {
       platform::MutexLock lock(Lock());
       if (done() || Sys().thread_state.load() != kThreadRunning) return;
     }
-    Os().SleepMs(1);
+    WaitStep();
   }
 }
 
@@ -420,10 +427,10 @@ bool StartSound(platform::Platform& os, const std::string& capture_path) {
     sys.mode.store(0);
     return true;
   }
-  // The wait sleeps first, so that it takes the same (virtual) time however fast the thread is.
+  // The wait steps first, so that it behaves the same however fast the thread is.
   const uint32_t began = os.TimeMs();
   for (;;) {
-    os.SleepMs(1);
+    WaitStep();
     bool running, created;
     {
       platform::MutexLock lock(Lock());
@@ -466,7 +473,7 @@ void StopSound() {
     (void)sys.mixer.release();
     sys.device = nullptr;
   } else if (sys.thread) {
-    while (sys.thread_state.load() == kThreadRunning) Os().SleepMs(1);
+    while (sys.thread_state.load() == kThreadRunning) WaitStep();
     sys.thread->Join();
   }
   if (sys.device) {

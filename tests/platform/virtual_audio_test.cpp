@@ -62,5 +62,26 @@ TEST(VirtualAudio, TheClockStopsAtEachPassOfThePacedThread) {
   EXPECT_EQ(clock.Now64(), 170u);
 }
 
+TEST(VirtualAudio, APassAskedForNowTakesNoVirtualTime) {
+  VirtualClock clock;
+  std::vector<uint64_t> pass_times;
+  clock.BeginPaced();
+  std::thread paced([&] {
+    for (int i = 0; i < 3; ++i) {
+      clock.WaitPaced(20);
+      pass_times.push_back(clock.Now64());
+    }
+    clock.EndPaced();
+  });
+  clock.Sleep(5);
+  clock.RunPacedNow();  // a pass at 5; the next one is due at 25
+  EXPECT_EQ(clock.Now64(), 5u);
+  clock.Sleep(40);  // passes at 25 and 45, the thread's last
+  paced.join();
+  EXPECT_EQ(pass_times, (std::vector<uint64_t>{5, 25, 45}));
+  clock.RunPacedNow();  // nobody paced: returns at once
+  EXPECT_EQ(clock.Now64(), 45u);
+}
+
 }  // namespace
 }  // namespace corvane::platform

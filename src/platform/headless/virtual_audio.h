@@ -24,6 +24,10 @@ class VirtualAudioDevice : public AudioDevice {
   void WaitBetweenPasses(uint32_t ms) override { clock_.WaitPaced(ms); }
   void EndPassTiming() override { clock_.EndPaced(); }
   void RenderDue() override;
+  bool RunPassNow() override {
+    clock_.RunPacedNow();
+    return true;
+  }
 
   // Frames rendered since the device opened (tests).
   uint64_t FramesRendered() const { return rendered_ - first_frame_; }

@@ -44,6 +44,17 @@ void VirtualClock::WaitPaced(uint32_t ms) {
   changed_.wait(lock, [this] { return paced_running_; });
 }
 
+void VirtualClock::RunPacedNow() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (std::this_thread::get_id() == paced_id_) return;
+  changed_.wait(lock, [this] { return !paced_ || !paced_running_; });
+  if (!paced_) return;
+  paced_due_ = now_.load();
+  paced_running_ = true;
+  changed_.notify_all();
+  changed_.wait(lock, [this] { return !paced_ || !paced_running_; });
+}
+
 void VirtualClock::EndPaced() {
   std::lock_guard<std::mutex> lock(mutex_);
   paced_ = false;

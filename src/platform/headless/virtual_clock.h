@@ -31,6 +31,11 @@ class VirtualClock {
   // The paced thread leaves; the clock runs freely again.
   void EndPaced();
 
+  // Makes the paced thread's next pass happen now, at the present time, and returns once it is
+  // made (at once when no paced thread takes part). A thread that waits for the paced thread's
+  // work uses it instead of sleeping, so that waiting takes no virtual time.
+  void RunPacedNow();
+
  private:
   std::mutex mutex_;
   std::condition_variable changed_;

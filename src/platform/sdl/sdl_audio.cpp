@@ -2,8 +2,25 @@
 
 #include <SDL.h>
 
+extern "C" __attribute__((weak)) void __lsan_disable();
+extern "C" __attribute__((weak)) void __lsan_enable();
+
 namespace corvane::platform {
 namespace {
+
+// SDL's audio drivers (ALSA, PulseAudio) keep some data for the life of the process; what they
+// allocate while the device opens and closes is not counted by a leak checker.
+class LeakCheckPause {
+ public:
+  LeakCheckPause() {
+    if (__lsan_disable) __lsan_disable();
+  }
+  ~LeakCheckPause() {
+    if (__lsan_enable) __lsan_enable();
+  }
+  LeakCheckPause(const LeakCheckPause&) = delete;
+  LeakCheckPause& operator=(const LeakCheckPause&) = delete;
+};
 
 class SdlAudioDevice : public AudioDevice {
  public:
@@ -11,6 +28,7 @@ class SdlAudioDevice : public AudioDevice {
 
   AudioOpenResult Open(AudioRender render, void* context) override {
     Close();
+    LeakCheckPause pause;
     render_ = render;
     context_ = context;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return AudioOpenResult::kNoDriver;
@@ -33,6 +51,7 @@ class SdlAudioDevice : public AudioDevice {
   }
 
   void Close() override {
+    LeakCheckPause pause;
     if (device_ != 0) {
       SDL_CloseAudioDevice(device_);
       device_ = 0;
