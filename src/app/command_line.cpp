@@ -61,7 +61,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine* out) {
   CLI::Option* game_dir =
       app.add_option("GAME_DIR", out->game_folder,
                      "the game's folder (qvbin/ and/or *.qpf); default: the current folder");
-  app.add_flag("--headless", out->headless, "no window and no audio device; virtual clock");
+  app.add_flag("--headless", out->headless, "no window; a virtual audio device and a virtual clock");
   app.add_option("--frames", out->frames, "end normally after N frame steps")
       ->type_name("N")
       ->check(CLI::NonNegativeNumber);
@@ -74,6 +74,10 @@ int ParseCommandLine(int argc, char** argv, CommandLine* out) {
   app.add_option("--save-dir", out->save_dir,
                  "put the save files in DIR for this run (created when missing)")
       ->type_name("DIR");
+  app.add_option("--record-audio", out->record_audio_path,
+                 "write what the mixer plays, from start-up to exit, as a 16-bit stereo 44.1 kHz "
+                 "WAV file")
+      ->type_name("FILE.wav");
   std::string title_word, brand_word;
   CLI::Option* title = app.add_option("--title-word", title_word,
                                       "the word whose checksum unscrambles the compiled scripts")

@@ -20,6 +20,7 @@ struct CommandLine {
   std::string dump_vars_path;
   std::string screenshot_path;
   std::string save_dir;  // --save-dir: the save folder for this run ("" for the usual one)
+  std::string record_audio_path;
   std::optional<std::string> title_word;
   std::optional<std::string> brand_word;
   // "/info" or "/qvcfg" when given as the first argument, as written.

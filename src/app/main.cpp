@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
   options.max_frames = command_line.frames;
   options.screenshot_path = command_line.screenshot_path;
   options.save_folder = command_line.save_dir;
+  options.record_audio_path = command_line.record_audio_path;
   const corvane::engine::RunResult result = corvane::engine::RunProgram(*backend, options);
   if (!result.note.empty()) std::fprintf(stderr, "corvane: %s\n", result.note.c_str());
   if (result.end == corvane::engine::RunEnd::kNormal) {

@@ -25,6 +25,8 @@ struct RunOptions {
   std::string screenshot_path;
   // The folder save files go to for this run ("": the folder the system data files choose).
   std::string save_folder;
+  // The mixer's output from start-up to exit is written here as a WAV file ("": none).
+  std::string record_audio_path;
   const EngineHooks* hooks = nullptr;  // nullptr: DefaultEngineHooks()
 };
 

@@ -11,6 +11,7 @@
 #include "runtime/run_control.h"
 #include "script/format/script_file_formats.h"
 #include "script/vm/execution_context.h"
+#include "sound/sound_system.h"
 
 namespace corvane::engine {
 namespace {
@@ -21,12 +22,14 @@ struct Step {
 };
 
 void StopThreads(RunState& s) {
-  // The sound thread is stopped here once it exists. The game thread leaves its loop when its
-  // frame step reports the end; a quit flag makes sure it does.
+  // The game thread leaves its loop when its frame step reports the end; a quit flag makes sure
+  // it does. The sound thread goes after it, since the game thread's commands may wait for it;
+  // its last pass silences every sound and the audio capture is finished.
   if (s.game_thread_mode) {
     runtime::QuitFlag() = true;
     JoinGameThread(s);
   }
+  sound::StopSound();
 }
 
 void StopRenderWorkers(RunState&) {

@@ -27,6 +27,7 @@
 #include "script/format/build_words.h"
 #include "script/vm/script_files.h"
 #include "script/vm/system_variables.h"
+#include "sound/sound_system.h"
 
 namespace corvane::engine {
 namespace {
@@ -245,6 +246,7 @@ StepResult InitialiseTablesAndCheckDataFolder(RunState& s) {
 StepResult ReadConfiguration(RunState& s) {
   if (s.hooks->load_configuration() != 0) return StepResult::kFail;
   s.hooks->apply_lookup_settings(s.hooks->config());
+  sound::ConfigureSound(s.hooks->config().sound_switch);
   return StepResult::kContinue;
 }
 
@@ -297,6 +299,7 @@ StepResult StartThreads(RunState& s) {
   const int workers = runtime::RenderWorkerCount(platform::ProcessorCount(),
                                                  runtime::Settings().render_worker_limit == 1);
   if (!runtime::StartRenderWorkers(workers)) return StepResult::kFail;
+  if (!sound::StartSound(*s.platform, s.options.record_audio_path)) return StepResult::kFail;
   if (s.hooks->config().game_thread) {
     if (!StartGameThread(s)) {
       ShowMessage("", MessageBoxKind::kOk, MessageBoxIcon::kError, "%s",

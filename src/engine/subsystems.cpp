@@ -33,6 +33,7 @@
 #include "script/vm/system_variables.h"
 #include "script/vm/task.h"
 #include "script/vm/variables.h"
+#include "sound/sound_system.h"
 #include "window/key_table.h"
 #include "window/window_state.h"
 
@@ -58,6 +59,8 @@ void RegisterSubsystems() {
   vm::InstallSystemVariables();
   file_commands::RegisterFileCommands();
   layer::RegisterLayerCommands();
+  sound::RegisterSoundCommands();
+  sound::SetSuspensionSource({vm::Paused, vm::RunWhileInactive});
   RegisterFramerateCommand();
   save::SetLayerRestoredHook(RestartFramePacingAfterLoad);
   save::RegisterSaveCommands();
@@ -87,6 +90,7 @@ void ResetEngineState() {
   save::ResetSaveFolder();
   runtime::ResetEngineSettings();
   present::ResetPresentation();
+  sound::ResetSound();
   Pacer().ResetToDefaults();
   RegisterSubsystems();
 }

@@ -8,6 +8,8 @@
 
 namespace corvane::platform {
 
+class AudioDevice;
+
 enum class MessageBoxKind { kOk, kOkCancel, kYesNo };
 enum class MessageBoxIcon { kNone, kInformation, kWarning, kError, kQuestion };
 enum class MessageBoxAnswer { kOk, kCancel, kYes, kNo };
@@ -137,6 +139,10 @@ class Platform {
   // Runs a program and blocks until it ends (a document opened and waited for). False when it
   // could not be started.
   virtual bool RunProcessAndWait(const std::string& path, const std::vector<std::string>& args) = 0;
+
+  // --- Audio -----------------------------------------------------------------------------
+  // The audio output device (platform/audio.h), owned by the backend; nullptr when it has none.
+  virtual AudioDevice* Audio() { return nullptr; }
 };
 
 // The backend in use. Start-up installs one; until then (and in unit tests that install none)

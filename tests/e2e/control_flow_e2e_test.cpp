@@ -209,7 +209,7 @@ TEST(ControlFlowScripts, ErrorsStopTheRunWithTheirIdsAndPosition) {
        "WAIT FRAME=1\nLABELCHECK LABEL=\"x\", VAR=name, EXIST=1\n", 101140, ""},
       {"an argument out of range", "FRAMERATE RATE=0\n", 101000, "RATE"},
       {"checks come before a missing subsystem", "CG NAME=\"a\", OPACITY=300\n", 101000, "OPACITY"},
-      {"a command whose subsystem is missing", "SOUND NAME=\"a\"\n", 900090, "SOUND"},
+      {"a command whose subsystem is missing", "MOVIESTOP\n", 900090, "MOVIESTOP"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.what);

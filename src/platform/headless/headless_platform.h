@@ -1,6 +1,6 @@
-// The headless backend: no display and no audio device. Its clock is virtual: a sleep advances it
-// instead of waiting, so runs are fast and give the same result every time. Dialogs print to
-// stderr and take a configured answer. The main window is a record that tests can inspect;
+// The headless backend: no display, and an audio device that only renders (and records) in step
+// with the clock. Its clock is virtual: a sleep advances it instead of waiting, so runs are fast
+// and give the same result every time. Dialogs print to stderr and take a configured answer. The main window is a record that tests can inspect;
 // events come only from PostEvent.
 #pragma once
 #include <atomic>
@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/virtual_audio.h"
+#include "platform/headless/virtual_clock.h"
 #include "platform/platform.h"
 
 namespace corvane::platform {
@@ -49,9 +51,9 @@ class HeadlessPlatform : public Platform {
 
   const char* Name() const override { return "headless"; }
 
-  uint32_t TimeMs() override { return now_ms_.load(); }
-  void SleepMs(uint32_t ms) override { now_ms_.fetch_add(ms); }
-  uint64_t WallClockMs() override { return settings_.wall_clock_epoch_ms + now_ms_.load(); }
+  uint32_t TimeMs() override { return clock_.Now32(); }
+  void SleepMs(uint32_t ms) override { clock_.Sleep(ms); }
+  uint64_t WallClockMs() override { return settings_.wall_clock_epoch_ms + clock_.Now32(); }
 
   MessageBoxAnswer ShowMessageBox(std::string_view caption, std::string_view text,
                                   MessageBoxKind kind, MessageBoxIcon icon) override;
@@ -85,9 +87,14 @@ class HeadlessPlatform : public Platform {
   bool StartProcess(const std::string& path, const std::vector<std::string>& args) override;
   bool RunProcessAndWait(const std::string& path, const std::vector<std::string>& args) override;
 
+  // The virtual audio device: it renders in step with the virtual clock (virtual_audio.h).
+  AudioDevice* Audio() override { return &audio_; }
+
   // Test controls.
   Settings& settings() { return settings_; }
-  void SetTime(uint32_t ms) { now_ms_ = ms; }
+  void SetTime(uint32_t ms) { clock_.Set(ms); }
+  VirtualClock& clock() { return clock_; }
+  VirtualAudioDevice& audio() { return audio_; }
   void SetMouse(Point p) { mouse_ = p; }
   // Every dialog shown, as "caption\ntext" in code page 932, for tests to inspect.
   const std::vector<std::string>& dialogs() const { return dialogs_; }
@@ -100,7 +107,8 @@ class HeadlessPlatform : public Platform {
 
  private:
   Settings settings_;
-  std::atomic<uint32_t> now_ms_{0};
+  VirtualClock clock_;
+  VirtualAudioDevice audio_{clock_};
   Point mouse_;
   std::vector<std::string> dialogs_;
   WindowState window_;

@@ -13,6 +13,7 @@
 #include "platform/encoding.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/spawn.h"
 
@@ -66,11 +67,17 @@ class SdlPlatform : public Platform {
  public:
   SdlPlatform() : main_thread_(std::this_thread::get_id()) { wake_event_ = SDL_RegisterEvents(1); }
   ~SdlPlatform() override {
+    audio_.reset();
     DestroyMainWindow();
     EndSdl();
   }
 
   const char* Name() const override { return "sdl"; }
+
+  AudioDevice* Audio() override {
+    if (!audio_) audio_ = MakeSdlAudioDevice();
+    return audio_.get();
+  }
 
   uint32_t TimeMs() override { return SDL_GetTicks(); }
   void SleepMs(uint32_t ms) override { SDL_Delay(ms); }
@@ -178,6 +185,7 @@ class SdlPlatform : public Platform {
   }
 
  private:
+  std::unique_ptr<AudioDevice> audio_;
   // SDL's window functions belong to the thread that created the window; calls from the game
   // thread are queued and run by the next pump.
   void OnMainThread(std::function<void()> action) {

@@ -15,6 +15,7 @@
 // vm::Given(id) maps, acts, stores its results and returns 0 (or -1 after it reported an error).
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "runtime/error_report.h"
@@ -36,6 +37,10 @@ int8_t ReportCommandNotAvailable(int command);
 // The error switch of a command: 1 at start-up, ERRORMODE changes it. Commands that may either
 // report a missing object or quietly do nothing read it.
 uint8_t CommandErrorSwitch(int command);
+
+// The current sound folder ("S0" at start, a system variable) inside which relative sound names
+// are taken.
+std::string& CurrentSoundFolder();
 
 // Empties the message buffer that the message commands build (FILEREAD's switch asks for it).
 void ResetMessageBuffer();
