@@ -28,6 +28,7 @@
 #include "script/vm/system_variables.h"
 #include "script/vm/task.h"
 #include "script/vm/variables.h"
+#include "text/font_commands.h"
 #include "window/key_table.h"
 #include "window/window_state.h"
 
@@ -51,6 +52,7 @@ void RegisterSubsystems() {
   file_commands::RegisterFileCommands();
   layer::RegisterLayerCommands();
   RegisterFramerateCommand();
+  text::RegisterTextCommands();
   window::RegisterKeyTableVariables();
   window::RegisterWindowStateVariables();
 }
