@@ -6,6 +6,10 @@
 
 #include "base/dbcs.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace corvane::text {
 namespace {
 
@@ -67,24 +71,98 @@ inline void StorePixel(uint8_t* p, uint32_t value) {
 
 // One antialiased pixel of weight w = coverage + 1: its alpha a becomes
 // a' = w + a - ((w x a) >> 8) - 1 and each colour channel c moves toward the gradient's g by
-// (g - c) x w / (a' + 1).
+// (g - c) x w / (a' + 1). The three shortcuts are that formula's own results: full coverage
+// (w = 256) gives g at alpha 255; no coverage (w = 1) keeps the alpha and gives g exactly on a
+// transparent pixel and nothing on an opaque one.
 inline void BlendAntialiased(uint8_t* p, uint32_t coverage, uint32_t colour) {
-  const uint32_t a = p[3];
-  if (coverage == 255) {  // w = 256: a' = 255 and every channel becomes g
+  uint32_t pixel;
+  std::memcpy(&pixel, p, 4);
+  const uint32_t a = pixel >> 24;
+  if (coverage == 255) {
     StorePixel(p, colour | 0xFF000000u);
     return;
   }
-  if (coverage == 0 && a == 255) return;  // (g - c) / 256 is 0 for every channel
+  if (coverage == 0) {
+    if (a == 0) StorePixel(p, colour);
+    if (a == 0 || a == 255) return;
+  }
   const uint32_t w = coverage + 1;
   const uint32_t blended = (w + a - ((w * a) >> 8) - 1) & 0xFF;
-  const uint32_t d = blended + 1;
-  for (int i = 0; i < 3; ++i) {
-    const int32_t c = p[i];
-    const int32_t g = Channel(colour, 8 * i);
-    p[i] = static_cast<uint8_t>(c + DivideTowardZero((g - c) * static_cast<int32_t>(w), d));
+  // Already the gradient's colour (copies of an edge effect overlap): only the alpha changes.
+  if ((pixel & 0xFFFFFF) == colour) {
+    p[3] = static_cast<uint8_t>(blended);
+    return;
   }
-  p[3] = static_cast<uint8_t>(blended);
+  const uint32_t d = blended + 1;
+  uint32_t out = blended << 24;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int32_t c = Channel(pixel, shift);
+    const int32_t g = Channel(colour, shift);
+    out |= static_cast<uint32_t>(c + DivideTowardZero((g - c) * static_cast<int32_t>(w), d))
+           << shift;
+  }
+  StorePixel(p, out);
 }
+
+#if defined(__SSE2__)
+// The same blend for four pixels at once, without branches. The quotient is estimated in float
+// and corrected by the exact remainder: |n| = |g - c| x w < 2^16 and d <= 256, so every value
+// below is an integer that float holds exactly, and the estimate is off by at most one.
+inline void BlendAntialiasedFour(uint8_t* p, const uint8_t* coverage, const uint32_t* colour) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128i byte = _mm_set1_epi32(0xFF);
+  const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i colours = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour));
+  int32_t coverage4;
+  std::memcpy(&coverage4, coverage, 4);
+  // The shortcuts of the one-pixel form, for four pixels alike (large parts of a cell are empty
+  // or solid).
+  const __m128i alpha_bits = _mm_and_si128(pixels, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+  if (coverage4 == -1) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                     _mm_or_si128(colours, _mm_set1_epi32(static_cast<int>(0xFF000000u))));
+    return;
+  }
+  if (coverage4 == 0) {
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha_bits, zero)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), colours);
+      return;
+    }
+    if (_mm_movemask_epi8(
+            _mm_cmpeq_epi32(alpha_bits, _mm_set1_epi32(static_cast<int>(0xFF000000u)))) == 0xFFFF) {
+      return;
+    }
+  }
+  const __m128i w = _mm_add_epi32(
+      _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(coverage4), zero), zero), one);
+  const __m128i a = _mm_srli_epi32(pixels, 24);
+  // w x a <= 256 x 255 fits the low 16 bits of each lane.
+  const __m128i wa = _mm_srli_epi32(_mm_mullo_epi16(w, a), 8);
+  const __m128i blended =
+      _mm_and_si128(_mm_sub_epi32(_mm_sub_epi32(_mm_add_epi32(w, a), wa), one), byte);
+  const __m128 d = _mm_cvtepi32_ps(_mm_add_epi32(blended, one));
+  const __m128 reciprocal = _mm_div_ps(_mm_set1_ps(1.0f), d);
+  const __m128 wf = _mm_cvtepi32_ps(w);
+  __m128i out = _mm_slli_epi32(blended, 24);
+  for (int shift = 0; shift < 24; shift += 8) {
+    const __m128i c = _mm_and_si128(_mm_srli_epi32(pixels, shift), byte);
+    const __m128i g = _mm_and_si128(_mm_srli_epi32(colours, shift), byte);
+    const __m128i difference = _mm_sub_epi32(g, c);
+    const __m128 n = _mm_and_ps(_mm_mul_ps(_mm_cvtepi32_ps(difference), wf), abs_mask);
+    __m128i q = _mm_cvttps_epi32(_mm_mul_ps(n, reciprocal));
+    const __m128 r = _mm_sub_ps(n, _mm_mul_ps(_mm_cvtepi32_ps(q), d));
+    // A compare's all-ones lane is -1: subtracting it adds one.
+    q = _mm_sub_epi32(q, _mm_castps_si128(_mm_cmpge_ps(r, d)));
+    q = _mm_add_epi32(q, _mm_castps_si128(_mm_cmplt_ps(r, _mm_setzero_ps())));
+    const __m128i sign = _mm_srai_epi32(difference, 31);
+    q = _mm_sub_epi32(_mm_xor_si128(q, sign), sign);
+    out = _mm_or_si128(out, _mm_slli_epi32(_mm_add_epi32(c, q), shift));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+}
+#endif
 
 }  // namespace
 
@@ -122,7 +200,11 @@ void DrawCell(image::PixelBuffer& pixels, int64_t x, int64_t y, const CellInk& i
     const uint8_t* cov = coverage + static_cast<size_t>(cy) * static_cast<size_t>(w);
     const uint32_t* colour = ink.gradient + static_cast<size_t>(cy) * static_cast<size_t>(w);
     if (ink.antialias) {
-      for (int32_t cx = 0; cx < w; ++cx, p += 4) BlendAntialiased(p, cov[cx], colour[cx]);
+      int32_t cx = 0;
+#if defined(__SSE2__)
+      for (; cx + 4 <= w; cx += 4, p += 16) BlendAntialiasedFour(p, cov + cx, colour + cx);
+#endif
+      for (; cx < w; ++cx, p += 4) BlendAntialiased(p, cov[cx], colour[cx]);
     } else {
       for (int32_t cx = 0; cx < w; ++cx, p += 4) {
         if (cov[cx]) {

@@ -51,34 +51,40 @@ class TextDrawing : public ::testing::Test {
 
 // The antialiased blend of every alpha 0..255 with every ink count 0..16, against the formula
 // computed with plain divisions: a' = w + a - ((w a) >> 8) - 1, c' = c + (g - c) w / (a' + 1).
+// Two cell widths put every ink count both in groups of four pixels and in a row's last pixels.
 TEST_F(TextDrawing, AntialiasedPixelsFollowTheCoverageRampAndBlend) {
-  // Cell column cx covers a 4 x 4 block with cx ink sub-pixels, on every row.
+  // Cell column cx covers a 4 x 4 block with cx % 17 ink sub-pixels, on every row.
   Fake().ink = [](char32_t, int32_t, int32_t x, int32_t y) {
-    return (y % 4) * 4 + (x % 4) < x / 4;
+    return (y % 4) * 4 + (x % 4) < (x / 4) % 17;
   };
-  const int32_t kSize = 17;
   const int32_t kRows = 256;
-  image::PixelBuffer pixels = MakePixels(kSize, kRows, 0);
-  auto before = [](int32_t, int32_t row) {
-    return static_cast<uint32_t>(row) << 24 | static_cast<uint32_t>((row * 37) & 0xFF) << 16 |
-           static_cast<uint32_t>(255 - row) << 8 | static_cast<uint32_t>(row);
+  auto before = [](int32_t column, int32_t row) {
+    return static_cast<uint32_t>(row) << 24 |
+           static_cast<uint32_t>((row * 37 + column) & 0xFF) << 16 |
+           static_cast<uint32_t>(255 - row) << 8 | static_cast<uint32_t>(row ^ (column * 9));
   };
-  Fill(pixels, before);
   const uint32_t kColour = 0x3080F0;
-  ASSERT_TRUE(DrawText(pixels, 0, 0, 0, PlainSlot(kSize, kRows, true, kColour), "A"));
-  for (int32_t row = 0; row < kRows; ++row) {
-    for (int32_t k = 0; k < kSize; ++k) {
-      const uint32_t old = before(k, row);
-      const int w = std::min(255, 18 * k) + 1;
-      const int a = static_cast<int>(old >> 24);
-      const int a2 = (w + a - ((w * a) >> 8) - 1) & 0xFF;
-      uint32_t expected = static_cast<uint32_t>(a2) << 24;
-      for (int shift = 0; shift < 24; shift += 8) {
-        const int c = static_cast<int>((old >> shift) & 0xFF);
-        const int g = static_cast<int>((kColour >> shift) & 0xFF);
-        expected |= static_cast<uint32_t>(c + (g - c) * w / (a2 + 1)) << shift;
+  for (int32_t size : {17, 20}) {
+    ClearGlyphCache();
+    image::PixelBuffer pixels = MakePixels(size, kRows, 0);
+    Fill(pixels, before);
+    ASSERT_TRUE(DrawText(pixels, 0, 0, 0, PlainSlot(size, kRows, true, kColour), "A"));
+    for (int32_t row = 0; row < kRows; ++row) {
+      for (int32_t column = 0; column < size; ++column) {
+        const uint32_t old = before(column, row);
+        const int k = column % 17;
+        const int w = std::min(255, 18 * k) + 1;
+        const int a = static_cast<int>(old >> 24);
+        const int a2 = (w + a - ((w * a) >> 8) - 1) & 0xFF;
+        uint32_t expected = static_cast<uint32_t>(a2) << 24;
+        for (int shift = 0; shift < 24; shift += 8) {
+          const int c = static_cast<int>((old >> shift) & 0xFF);
+          const int g = static_cast<int>((kColour >> shift) & 0xFF);
+          expected |= static_cast<uint32_t>(c + (g - c) * w / (a2 + 1)) << shift;
+        }
+        ASSERT_EQ(pixels.PixelAt(column, row), expected)
+            << "size " << size << " k " << k << " alpha " << a;
       }
-      ASSERT_EQ(pixels.PixelAt(k, row), expected) << "k " << k << " alpha " << a;
     }
   }
 }
