@@ -9,9 +9,12 @@ pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile vorbis ogg)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 
 add_library(corvane_deps INTERFACE)
 target_link_libraries(corvane_deps INTERFACE
   ZLIB::ZLIB Threads::Threads nlohmann_json::nlohmann_json PkgConfig::SDL2 PkgConfig::SNAPPY
   PkgConfig::PNG PkgConfig::JPEG PkgConfig::WEBP PkgConfig::VORBISFILE
+  PkgConfig::FREETYPE PkgConfig::FONTCONFIG
   ${CMAKE_DL_LIBS})

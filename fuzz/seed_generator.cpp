@@ -196,6 +196,21 @@ void SaveSeeds() {
   WriteWithCut("save_file", "all_kinds", save::BuildContainer(pending, 1, save::kMaxDno));
   Write("save_file", "slot.bin", slots[0]);
   Write("save_file", "empty.bin", save::BuildContainer(save::PendingBlocks(), 1, 0));
+// Text drawing: eight setting bytes (size, cell height, flags, kind, variant, edge, x, y), then
+// code page 932 text.
+void TextDrawingSeeds() {
+  using namespace std::string_literals;
+  WriteText("text_drawing", "antialiased_edge.bin",
+            "\x14\x14\x01\x01\x00\x02\x04\x04\x82\xa0\x82\xa2"
+            "a b"s);
+  WriteText("text_drawing", "one_bit_shadow_trailing_lead.bin",
+            "\x10\x20\x12\x05\x02\x0c\x00\x00"
+            "ABC\x82"s);
+  WriteText("text_drawing", "other_pitch_outside.bin",
+            "\x1c\x18\x21\x08\x03\x00\xf0\x10\x8a\xbf\x83\x41\x81"s);
+  WriteText("text_drawing", "zero_size.bin",
+            "\x00\x00\x00\x00\x00\x00\x00\x00"
+            "xyz"s);
 }
 
 }  // namespace
@@ -211,5 +226,6 @@ int main(int argc, char** argv) {
   Scripts();
   ImageSeeds();
   SaveSeeds();
+  TextDrawingSeeds();
   return 0;
 }

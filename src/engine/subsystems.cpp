@@ -34,6 +34,7 @@
 #include "script/vm/task.h"
 #include "script/vm/variables.h"
 #include "sound/sound_system.h"
+#include "text/font_commands.h"
 #include "window/key_table.h"
 #include "window/window_state.h"
 
@@ -64,6 +65,7 @@ void RegisterSubsystems() {
   RegisterFramerateCommand();
   save::SetLayerRestoredHook(RestartFramePacingAfterLoad);
   save::RegisterSaveCommands();
+  text::RegisterTextCommands();
   window::RegisterKeyTableVariables();
   window::RegisterWindowStateVariables();
 }
