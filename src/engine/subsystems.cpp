@@ -1,5 +1,6 @@
 #include "engine/subsystems.h"
 
+#include "effects/effect_commands.h"
 #include "engine/frame_pacing.h"
 #include "engine/framerate_command.h"
 #include "file_commands/file_commands.h"
@@ -50,6 +51,7 @@ void RegisterSubsystems() {
   vm::InstallSystemVariables();
   file_commands::RegisterFileCommands();
   layer::RegisterLayerCommands();
+  effects::RegisterEffectCommands();
   RegisterFramerateCommand();
   window::RegisterKeyTableVariables();
   window::RegisterWindowStateVariables();
