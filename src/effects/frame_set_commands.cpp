@@ -132,7 +132,9 @@ int8_t CmdCgFrameSetInfo() {
   if (selector == 0) return 0;
   const image::FrameSet* set = layer::LayerOf(node)->frameSet.get();
   int64_t value = 0;
-  if (set) value = selector == kInfoCount ? set->count : set->values[selector - kInfoA];
+  if (set) {
+    value = selector == kInfoCount ? int64_t{set->count} : int64_t{set->values[selector - kInfoA]};
+  }
   return vm::StoreIntegerAt(vm::Given(kInfoVariable), value) ? 0 : -1;
 }
 
