@@ -1,9 +1,14 @@
 // Frame-set files: the reader's checks, descrambling, frame clamping and decoding.
 #include "image/frame_set.h"
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "image_test_support.h"
+#include "pack/frame_set_tool.h"
 
 namespace corvane::image::testing {
 namespace {
@@ -118,6 +123,45 @@ TEST(FrameSets, BadPicturesAreRefusedCleanly) {
   FrameSet garbage;
   ASSERT_TRUE(ParseFrameSet(BuildFrameSet({Bytes(40, 0x55)}, {}, kValues), &garbage, &why));
   EXPECT_EQ(DecodeFrame(garbage, 0, pixels, &resized, &w, &h), FrameStatus::kBadColour);
+}
+
+TEST(FrameSets, ThePackToolBuildsSetsFromPictures) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("corvane_frameset_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const Picture opaque{2, 1, {0xFF0000FF, 0xFF00FF00}};
+  const Picture clear{
+      3, 2, {0x80FFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x00FFFFFF}};
+  const std::vector<std::pair<std::string, Bytes>> pictures = {{"a.png", PngOf(opaque, false)},
+                                                               {"b.png", PngOf(clear, true)}};
+  std::vector<std::string> paths;
+  for (const auto& [name, bytes] : pictures) {
+    paths.push_back((dir / name).string());
+    std::ofstream(paths.back(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  corvane::testing::QuietHeadless quiet;
+  packtool::FrameSetOptions options;
+  options.values[1] = 42;
+  std::string error;
+  const std::string out = (dir / "set.fs").string();
+  ASSERT_TRUE(packtool::BuildFrameSetFile(paths, out, options, &error)) << error;
+  std::ifstream in(out, std::ios::binary);
+  FrameSet set;
+  ASSERT_TRUE(ParseFrameSet(Bytes(std::istreambuf_iterator<char>(in), {}), &set, &error)) << error;
+  EXPECT_EQ(set.count, 2u);
+  EXPECT_EQ(set.alpha, 1u);  // one picture has transparency, so every frame gets a mask
+  EXPECT_EQ(set.values[1], 42);
+  PixelBuffer pixels;
+  bool resized = false;
+  int32_t w = 0, h = 0;
+  ASSERT_EQ(DecodeFrame(set, 1, pixels, &resized, &w, &h), FrameStatus::kOk);
+  EXPECT_EQ(w, 3);
+  EXPECT_NEAR(int(pixels.PixelAt(0, 0) >> 24), 0x80, 8);
+  EXPECT_FALSE(packtool::BuildFrameSetFile({(dir / "none.png").string()}, out, options, &error));
+  EXPECT_NE(error.find("none.png"), std::string::npos);
+  fs::remove_all(dir);
 }
 
 }  // namespace
