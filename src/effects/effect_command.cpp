@@ -230,7 +230,7 @@ bool AllocateResult(image::PixelBuffer& buffer, int64_t width, int64_t height,
   if (!buffer.Resize(static_cast<int32_t>(width), static_cast<int32_t>(height))) {
     ShowMessage("", platform::MessageBoxKind::kOk, platform::MessageBoxIcon::kError, "%s",
                 SafeFormat(Sjis(layer::kMessageBufferFailed), {name, width, height}).c_str());
-    runtime::ReportScriptError(layer::kErrorOutOfMemory);
+    runtime::ReportScriptError(layer::kErrorBufferOutOfMemory, true, {name});
     return false;
   }
   return true;
