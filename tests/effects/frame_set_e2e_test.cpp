@@ -31,8 +31,8 @@ Bytes WalkSet() {
 e2e::GameRun RunWithSet(const std::string& source, const Bytes& set) {
   e2e::GameRun run;
   const std::string dir = e2e::FreshGameDirForThisTest();
-  run.assembled = corvane::testing::AssembleScripts({{"main.qvs", source}}, "", dir,
-                                                    &run.assembler_error);
+  run.assembled =
+      corvane::testing::AssembleScripts({{"main.qvs", source}}, "", dir, &run.assembler_error);
   if (!run.assembled) return run;
   std::filesystem::create_directories(std::filesystem::path(dir) / "anim");
   std::ofstream(std::filesystem::path(dir) / "anim" / "walk.fs", std::ios::binary)
@@ -92,10 +92,10 @@ TEST(FrameSetScripts, RefusalsReportTheirErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error.what);
-    e2e::GameRun run = RunWithSet(std::string("global str s\n*SYSTEM_START\n") +
-                                      "CG NAME=\"a\" IMAGE=\"\" ORDER=1\n" + c.error.body +
-                                      "\nEXIT\n",
-                                  c.set);
+    e2e::GameRun run =
+        RunWithSet(std::string("global str s\n*SYSTEM_START\n") +
+                       "CG NAME=\"a\" IMAGE=\"\" ORDER=1\n" + c.error.body + "\nEXIT\n",
+                   c.set);
     e2e::ExpectStoppedWith(run, c.error);
   }
 }

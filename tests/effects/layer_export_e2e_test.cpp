@@ -16,7 +16,8 @@ using image::testing::Bytes;
 using image::testing::Picture;
 using image::testing::PngOf;
 
-const Picture kSample{3, 2, {0xFF102030, 0x80405060, 0xFF708090, 0xFFA0B0C0, 0x40D0E0F0, 0xFF000000}};
+const Picture kSample{
+    3, 2, {0xFF102030, 0x80405060, 0xFF708090, 0xFFA0B0C0, 0x40D0E0F0, 0xFF000000}};
 
 Bytes ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
