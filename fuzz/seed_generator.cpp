@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "image/frame_set.h"
 #include "image/image_fixtures.h"
 #include "save/save_format.h"
 #include "script/format/command_catalog.h"
@@ -164,6 +165,14 @@ void ImageSeeds() {
   WriteWithCut("jpeg", "grey", img::JpegFile(16, 8, 1, samples));
 
   WriteWithCut("webp", "lossless", img::WebpLosslessOf(img::Scene(9, 5, false)));
+
+  const std::vector<uint8_t> rgb = img::JpegFile(16, 8, 3, samples);
+  const std::vector<uint8_t> mask = img::JpegFile(16, 8, 1, samples);
+  const int32_t values[3] = {7, -1, 300};
+  WriteWithCut("frame_set", "two_frames_alpha",
+               corvane::image::BuildFrameSet({rgb, img::JpegFile(8, 4, 3, samples)},
+                                             {mask, img::JpegFile(8, 4, 1, samples)}, values));
+  WriteWithCut("frame_set", "opaque", corvane::image::BuildFrameSet({rgb}, {}, values));
 }
 
 // A save file with a variable, a layer, a group and the memory-slot archive; a memory slot's

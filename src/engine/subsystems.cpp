@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "effects/effect_commands.h"
 #include "engine/frame_pacing.h"
 #include "engine/framerate_command.h"
 #include "file_commands/file_commands.h"
@@ -62,6 +63,7 @@ void RegisterSubsystems() {
   layer::RegisterLayerCommands();
   sound::RegisterSoundCommands();
   sound::SetSuspensionSource({vm::Paused, vm::RunWhileInactive});
+  effects::RegisterEffectCommands();
   RegisterFramerateCommand();
   save::SetLayerRestoredHook(RestartFramePacingAfterLoad);
   save::RegisterSaveCommands();

@@ -31,7 +31,7 @@ constexpr runtime::ErrorId kPackNotOpenable = 901040;
 constexpr runtime::ErrorId kWrongVariableType = 101140;
 constexpr runtime::ErrorId kNoSuchLayer = 101250;
 
-LayerExporter g_exporter = nullptr;
+LayerExporter g_exporter = ExportLayerImage;
 
 // The name conversion of the file commands: ASCII upper case to lower, "/" to "\".
 std::string CommandName(std::string_view name) {
@@ -159,7 +159,7 @@ bool ExportLayer(const std::string& path) {
 }  // namespace
 
 void SetLayerExporter(LayerExporter exporter) {
-  g_exporter = exporter;
+  g_exporter = exporter ? exporter : ExportLayerImage;
 }
 
 bool CacheImageFile(std::string_view name, int group) {

@@ -21,7 +21,12 @@ void RegisterFileCommands();
 enum class LayerExportResult { kOk, kNoLayer, kWriteFailed };
 using LayerExporter = LayerExportResult (*)(std::string_view layer, std::string_view path,
                                             int format, int level);
+// Replaces the exporter (tests record exports this way); nullptr brings back the built-in one.
 void SetLayerExporter(LayerExporter exporter);
+// The built-in exporter: the layer's pixels through the image writers, to the path inside the
+// game folder.
+LayerExportResult ExportLayerImage(std::string_view layer, std::string_view path, int format,
+                                   int level);
 
 // --- The parts of the commands that do not need a running instruction -----------------------
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "image/frame_set.h"
 #include "image/pixel_buffer.h"
 
 namespace corvane::layer {
@@ -95,6 +96,9 @@ struct Layer {
   // uploads textures exists.
   int64_t textureSlot = 0;  // upload option number (the script's value minus 1)
   uint8_t textureUploadRequested = 0;
+
+  // The frame set attached by CGFRAMESET, whose frames the layer shows one at a time.
+  std::unique_ptr<image::FrameSet> frameSet;
 };
 
 // A fresh record with every default; nullptr when memory ran out.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "pack/engine_image_tool.h"
+#include "pack/frame_set_tool.h"
 #include "pack/pack_builder.h"
 #include "platform/encoding.h"
 #include "platform/headless/headless_platform.h"
@@ -87,6 +88,19 @@ int main(int argc, char** argv) {
   qcg->add_option("OUT", out, "engine image to write; name it IN's name plus .qcg to pack it")
       ->required();
 
+  std::vector<std::string> frames;
+  corvane::packtool::FrameSetOptions frame_options;
+  auto* frameset = app.add_subcommand("frameset", "build a frame-set file, one frame per picture");
+  frameset->add_option("--quality", frame_options.quality, "JPEG quality, 1..100 (default 90)")
+      ->check(CLI::Range(1, 100));
+  frameset->add_option("--value-a", frame_options.values[0], "header value A");
+  frameset->add_option("--value-b", frame_options.values[1], "header value B");
+  frameset->add_option("--value-c", frame_options.values[2], "header value C");
+  frameset->add_flag("--alpha", frame_options.force_alpha, "give every frame an alpha mask");
+  frameset->add_option("OUT", out, "frame-set file to write")->required();
+  frameset->add_option("FRAME", frames, "pictures (.png, .jpg, .bmp, .webp), in frame order")
+      ->required();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -123,6 +137,14 @@ int main(int argc, char** argv) {
         corvane::platform::HeadlessPlatform::Settings{.quiet = true});
     corvane::platform::Install(&quiet);
     bool ok = pt::ConvertFileToEngineImage(folder, out, method, &error);
+    corvane::platform::Install(nullptr);
+    return ok ? 0 : Fail(error);
+  }
+  if (*frameset) {
+    corvane::platform::HeadlessPlatform quiet(
+        corvane::platform::HeadlessPlatform::Settings{.quiet = true});
+    corvane::platform::Install(&quiet);
+    bool ok = corvane::packtool::BuildFrameSetFile(frames, out, frame_options, &error);
     corvane::platform::Install(nullptr);
     return ok ? 0 : Fail(error);
   }
