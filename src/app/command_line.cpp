@@ -71,6 +71,9 @@ int ParseCommandLine(int argc, char** argv, CommandLine* out) {
   app.add_option("--screenshot", out->screenshot_path,
                  "at exit, write window 0's last composed frame (the design size) as PNG")
       ->type_name("FILE.png");
+  app.add_option("--input", out->input_path,
+                 "input events by frame for a headless run (keys, mouse, pads, focus, close)")
+      ->type_name("FILE");
   std::string title_word, brand_word;
   CLI::Option* title = app.add_option("--title-word", title_word,
                                       "the word whose checksum unscrambles the compiled scripts")

@@ -19,6 +19,7 @@ struct CommandLine {
   int64_t frames = -1;
   std::string dump_vars_path;
   std::string screenshot_path;
+  std::string input_path;  // scripted input events for a headless run
   std::optional<std::string> title_word;
   std::optional<std::string> brand_word;
   // "/info" or "/qvcfg" when given as the first argument, as written.

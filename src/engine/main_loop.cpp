@@ -7,6 +7,8 @@
 #include "runtime/run_control.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/pause_gate.h"
+#include "window/game_windows.h"
+#include "window/input.h"
 
 namespace corvane::engine {
 namespace {
@@ -23,18 +25,26 @@ void HandleEvent(RunState& s, const platform::Event& e) {
       s.running = false;
       break;
     case platform::EventType::kCloseRequest:
-      if (e.window == 0) CloseMainWindow(s);
+      // The window's close mode decides: tell the script, ask, quit or close that window only.
+      if (window::HandleCloseRequest(e.window)) CloseMainWindow(s);
       break;
     case platform::EventType::kActivateRequest:
       s.platform->ActivateMainWindow();
       break;
-    case platform::EventType::kExposed:
     case platform::EventType::kResize:
+      if (e.window == 0) window::HandleMainWindowResized({e.x, e.y});
+      [[fallthrough]];
+    case platform::EventType::kExposed:
       // The window lost its picture or changed size: the next frame shows the whole target.
-      if (e.window == 0) present::RequestFullPresent(0);
+      present::RequestFullPresent(e.window);
+      break;
+    case platform::EventType::kMaximised:
+    case platform::EventType::kMinimised:
+    case platform::EventType::kRestored:
+      window::HandleWindowShowEvent(e);
       break;
     default:
-      // Input and window events go to the window code once it exists.
+      window::HandleInputEvent(e);
       break;
   }
 }
@@ -67,6 +77,23 @@ bool PumpWhilePaused() {
   return g_paused_pump_state->running;
 }
 
+// The scripted events of the frame about to run go to the backend's queue, to be taken by the
+// pump before the frame's input snapshot.
+void PostScriptedInput(RunState& s) {
+  const std::vector<ScriptedEvent>& events = s.options.scripted_input;
+  while (s.next_scripted_event < events.size() &&
+         events[s.next_scripted_event].frame <= s.frames_run) {
+    const ScriptedEvent& scripted = events[s.next_scripted_event++];
+    platform::Event e = scripted.event;
+    if (scripted.design_position) {
+      const platform::Point client = window::DesignToClient({e.x, e.y});
+      e.x = client.x;
+      e.y = client.y;
+    }
+    s.platform->PostEvent(e);
+  }
+}
+
 bool FrameLimitReached(const RunState& s) {
   return s.options.max_frames >= 0 && s.frames_run >= s.options.max_frames;
 }
@@ -86,9 +113,13 @@ int RunMainLoop(RunState& s) {
       // A fatal error (also one reported during start-up) or EXIT: the main window goes.
       CloseMainWindow(s);
     } else if (s.game_thread_mode) {
+      window::TakeInputSnapshot(*s.platform);
       s.platform->WaitForEvent(1);
     } else {
-      // Input devices are polled here once the input code exists.
+      PostScriptedInput(s);
+      Pump(s);
+      if (!s.running) break;
+      window::TakeInputSnapshot(*s.platform);
       if (FrameStep(s) != 0) {
         CloseMainWindow(s);
       } else if (++s.frames_run, FrameLimitReached(s)) {

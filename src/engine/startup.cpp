@@ -24,6 +24,8 @@
 #include "script/format/build_words.h"
 #include "script/vm/script_files.h"
 #include "script/vm/system_variables.h"
+#include "window/display_state.h"
+#include "window/game_windows.h"
 
 namespace corvane::engine {
 namespace {
@@ -266,6 +268,9 @@ StepResult CreateMainWindowAndTrees(RunState& s) {
     return StepResult::kFail;
   }
   s.main_window_created = true;
+  const platform::Size design{config.screen_width, config.screen_height};
+  window::InitialiseDisplay(design, s.client_size, window::kDefaultScalingCode);
+  window::InitialiseMainWindowRecord(config.title, design);
   // The window is shown now unless the game asks for it after its first frame.
   if (!config.show_window_after_first_frame) s.platform->ShowMainWindow();
   // The layer tree has the design size, whatever size the window's client area has.
@@ -287,7 +292,8 @@ StepResult StartThreads(RunState& s) {
   const int workers = runtime::RenderWorkerCount(platform::ProcessorCount(),
                                                  script::GetBuildWords().single_render_worker);
   if (!runtime::StartRenderWorkers(workers)) return StepResult::kFail;
-  if (s.hooks->config().game_thread) {
+  // Scripted input is handed over frame by frame on the main thread.
+  if (s.hooks->config().game_thread && s.options.scripted_input.empty()) {
     if (!StartGameThread(s)) {
       ShowMessage("", MessageBoxKind::kOk, MessageBoxIcon::kError, "%s",
                   "The game thread could not be created.");

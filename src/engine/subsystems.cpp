@@ -28,6 +28,8 @@
 #include "script/vm/system_variables.h"
 #include "script/vm/task.h"
 #include "script/vm/variables.h"
+#include "window/game_windows.h"
+#include "window/input.h"
 #include "window/key_table.h"
 #include "window/window_state.h"
 
@@ -53,6 +55,8 @@ void RegisterSubsystems() {
   RegisterFramerateCommand();
   window::RegisterKeyTableVariables();
   window::RegisterWindowStateVariables();
+  window::RegisterInputCommands();
+  window::RegisterWindowCommands();
 }
 
 void ResetEngineState() {

@@ -17,9 +17,16 @@ struct WindowPresentation {
   image::PixelBuffer scaled;  // the target scaled to the client size
 };
 
+// The presentation buffer the window code laid out; empty size: fill the client area.
+struct Layout {
+  platform::Size buffer;
+  platform::Point offset;
+};
+
 struct PresentationState {
   PresentSettings settings;
   WindowPresentation windows[layer::kWindowCount];
+  Layout layouts[layer::kWindowCount];
 };
 
 PresentationState& State() {
@@ -61,12 +68,14 @@ void ShowChanged(const layer::Layer& target, bool whole, platform::Platform& pla
                          rect, at);
 }
 
-// The whole target scaled to the client area, centred in it.
+// The whole target scaled to the buffer size (the client area without a layout) at the layout's
+// offset (centred without one).
 void ShowScaled(const layer::Layer& target, WindowPresentation& shown, platform::Size client,
-                platform::Platform& platform) {
+                const Layout& layout, platform::Platform& platform) {
   image::PixelBuffer& scaled = shown.scaled;
-  if ((scaled.width() != client.width || scaled.height() != client.height) &&
-      !scaled.Resize(client.width, client.height, image::PixelBuffer::Pixels::kUncleared)) {
+  const platform::Size size = layout.buffer.width > 0 ? layout.buffer : client;
+  if ((scaled.width() != size.width || scaled.height() != size.height) &&
+      !scaled.Resize(size.width, size.height, image::PixelBuffer::Pixels::kUncleared)) {
     return;  // no memory for the scaled frame: the window keeps its last picture
   }
   const PresentSettings& settings = State().settings;
@@ -76,8 +85,10 @@ void ShowScaled(const layer::Layer& target, WindowPresentation& shown, platform:
   } else {
     ScaleBilinear(target.basePixels, scaled, settings.sharpen, workers);
   }
-  const platform::Point at{(client.width - scaled.width()) / 2,
-                           (client.height - scaled.height()) / 2};
+  const platform::Point at =
+      layout.buffer.width > 0 ? layout.offset
+                              : platform::Point{(client.width - scaled.width()) / 2,
+                                                (client.height - scaled.height()) / 2};
   platform.PresentPixels(scaled.data(), static_cast<int>(scaled.stride()),
                          {0, 0, scaled.width(), scaled.height()}, at);
 }
@@ -107,15 +118,29 @@ void PresentWindow(int window, platform::Platform& platform) {
   const bool whole =
       !shown.painted || shown.was_black || shown.target != node || shown.client != client;
   if (!whole && target->dirtyRect.empty()) return;  // nothing changed
-  if (SameSize(*target, client)) {
+  const Layout& layout = State().layouts[window];
+  const bool one_to_one = layout.buffer.width > 0
+                              ? SameSize(*target, layout.buffer) && layout.buffer == client
+                              : SameSize(*target, client);
+  if (one_to_one) {
     ShowChanged(*target, whole, platform);
   } else {
-    ShowScaled(*target, shown, client, platform);
+    // The bars around a buffer that does not cover the client area are painted black once.
+    if (whole && layout.buffer.width > 0 && layout.buffer != client) platform.PresentBlack();
+    ShowScaled(*target, shown, client, layout, platform);
   }
   shown.painted = true;
   shown.was_black = false;
   shown.target = node;
   shown.client = client;
+}
+
+void SetPresentationLayout(int window, platform::Size buffer, platform::Point offset) {
+  if (window < 0 || window >= layer::kWindowCount) return;
+  Layout& layout = State().layouts[window];
+  if (layout.buffer == buffer && layout.offset.x == offset.x && layout.offset.y == offset.y) return;
+  layout = {buffer, offset};
+  State().windows[window].painted = false;
 }
 
 void RequestFullPresent(int window) {
@@ -126,6 +151,7 @@ void ResetPresentation() {
   PresentationState& state = State();
   state.settings = PresentSettings{};
   for (WindowPresentation& shown : state.windows) shown = WindowPresentation{};
+  for (Layout& layout : state.layouts) layout = Layout{};
 }
 
 }  // namespace corvane::present

@@ -20,6 +20,10 @@ const PresentSettings& CurrentPresentSettings();
 // so far; the others are composed but have nowhere to be shown.
 void PresentWindow(int window, platform::Platform& platform);
 
+// The size the window's picture is scaled to and where its top-left corner lies in the client
+// area (the window code's presentation buffer). Without one the picture fills the client area.
+void SetPresentationLayout(int window, platform::Size buffer, platform::Point offset);
+
 // The window must be painted whole at its next presentation (it was exposed or resized).
 void RequestFullPresent(int window);
 

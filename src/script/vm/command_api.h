@@ -36,6 +36,12 @@ int8_t ReportCommandNotAvailable(int command);
 // report a missing object or quietly do nothing read it.
 uint8_t CommandErrorSwitch(int command);
 
+// Screen-mode settings scripts change through the window code: running while the main window
+// is inactive, and stopping (0) or running (1) game clocks 1..4.
+void SetRunWhileInactive(bool on);
+void StopGameClock(int clock);
+void RunGameClock(int clock);
+
 // Empties the message buffer that the message commands build (FILEREAD's switch asks for it).
 void ResetMessageBuffer();
 
