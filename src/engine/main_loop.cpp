@@ -7,6 +7,7 @@
 #include "runtime/run_control.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/pause_gate.h"
+#include "window/display_state.h"
 #include "window/game_windows.h"
 #include "window/input.h"
 
@@ -37,6 +38,10 @@ void HandleEvent(RunState& s, const platform::Event& e) {
     case platform::EventType::kExposed:
       // The window lost its picture or changed size: the next frame shows the whole target.
       present::RequestFullPresent(e.window);
+      break;
+    case platform::EventType::kToggleFullScreen:
+      window::SwitchFullScreen(!window::Display().full_screen);
+      present::RequestFullPresent(0);
       break;
     case platform::EventType::kMaximised:
     case platform::EventType::kMinimised:
@@ -71,18 +76,30 @@ void Pump(RunState& s) {
 // loop's own thread may pump, so game-thread mode installs none (the main thread pumps anyway).
 RunState* g_paused_pump_state = nullptr;
 
+void PostScriptedInput(RunState& s, int64_t last);
+
 bool PumpWhilePaused() {
   if (!g_paused_pump_state) return true;
-  PumpEvents(*g_paused_pump_state);
-  return g_paused_pump_state->running;
+  RunState& s = *g_paused_pump_state;
+  if (!s.options.scripted_input.empty()) {
+    // Frames stand still while the game waits for its window, so each wait takes the events of
+    // the next scripted frame; once none are left nothing could wake the game, and the run ends.
+    const std::vector<ScriptedEvent>& events = s.options.scripted_input;
+    if (s.next_scripted_event >= events.size()) {
+      s.running = false;
+    } else {
+      PostScriptedInput(s, events[s.next_scripted_event].frame);
+    }
+  }
+  PumpEvents(s);
+  return s.running;
 }
 
-// The scripted events of the frame about to run go to the backend's queue, to be taken by the
-// pump before the frame's input snapshot.
-void PostScriptedInput(RunState& s) {
+// The scripted events up to frame `last` go to the backend's queue, to be taken by the pump
+// before the frame's input snapshot.
+void PostScriptedInput(RunState& s, int64_t last) {
   const std::vector<ScriptedEvent>& events = s.options.scripted_input;
-  while (s.next_scripted_event < events.size() &&
-         events[s.next_scripted_event].frame <= s.frames_run) {
+  while (s.next_scripted_event < events.size() && events[s.next_scripted_event].frame <= last) {
     const ScriptedEvent& scripted = events[s.next_scripted_event++];
     platform::Event e = scripted.event;
     if (scripted.design_position) {
@@ -116,7 +133,7 @@ int RunMainLoop(RunState& s) {
       window::TakeInputSnapshot(*s.platform);
       s.platform->WaitForEvent(1);
     } else {
-      PostScriptedInput(s);
+      PostScriptedInput(s, s.frames_run);
       Pump(s);
       if (!s.running) break;
       window::TakeInputSnapshot(*s.platform);

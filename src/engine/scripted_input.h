@@ -29,7 +29,6 @@ struct ScriptedEvent {
 
 // Parses the whole text. On a malformed line returns false with "line N: what is wrong" in
 // error; events are in file order (stable for equal frames).
-bool ParseScriptedInput(std::string_view text, std::vector<ScriptedEvent>* out,
-                        std::string* error);
+bool ParseScriptedInput(std::string_view text, std::vector<ScriptedEvent>* out, std::string* error);
 
 }  // namespace corvane::engine

@@ -262,7 +262,7 @@ StepResult SizeWindowAndAllocateFrameBuffer(RunState& s) {
 
 StepResult CreateMainWindowAndTrees(RunState& s) {
   const script::GameConfig& config = s.hooks->config();
-  if (!s.platform->CreateMainWindow({config.title, s.client_size})) {
+  if (!s.platform->CreateMainWindow({config.title, s.client_size, config.resizable_frame != 0})) {
     ShowMessage(Sjis("エラー"), MessageBoxKind::kOk, MessageBoxIcon::kError, "%s",
                 Sjis("ウィンドウが生成できませんでした。").c_str());
     return StepResult::kFail;

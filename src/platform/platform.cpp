@@ -17,7 +17,9 @@ Platform& Get() {
   return *g_backend;
 }
 
-void Install(Platform* backend) { g_backend = backend; }
+void Install(Platform* backend) {
+  g_backend = backend;
+}
 
 void Platform::TakeInputSnapshot(InputSnapshot* out) {
   *out = InputSnapshot{};
@@ -72,6 +74,15 @@ void Platform::ChangeGameWindowShow(int window, WindowShowChange change) {
 }
 
 void Platform::FlashGameWindow(int, int, int) {}
+
+void Platform::PresentGameWindowPixels(int window, const uint8_t* pixels, int stride, Rect source,
+                                       Point at) {
+  if (window == 0) PresentPixels(pixels, stride, source, at);
+}
+
+void Platform::PresentGameWindowBlack(int window) {
+  if (window == 0) PresentBlack();
+}
 void Platform::SetGameWindowFrame(int, bool, bool) {}
 
 std::vector<DisplayMode> Platform::DisplayModes() {

@@ -37,6 +37,7 @@ enum class EventType {
   kMinimised,
   kMaximised,
   kRestored,
+  kToggleFullScreen,  // the player asked for full screen or back (Alt+Enter, F11)
 };
 enum class MouseButton : uint8_t { kNone, kLeft, kRight, kMiddle };
 
@@ -84,6 +85,7 @@ struct DisplayFacts {
 struct WindowParams {
   std::string title;  // code page 932; the backend converts
   Size client_size;
+  bool resizable = false;  // the player may drag the frame
 };
 
 class Platform {
@@ -165,6 +167,10 @@ class Platform {
   virtual void ChangeGameWindowShow(int window, WindowShowChange change);
   virtual void FlashGameWindow(int window, int timeout_ms, int count);
   virtual void SetGameWindowFrame(int window, bool resizable, bool maximise_box);
+  // PresentPixels and PresentBlack for any window (the defaults serve window 0 only).
+  virtual void PresentGameWindowPixels(int window, const uint8_t* pixels, int stride, Rect source,
+                                       Point at);
+  virtual void PresentGameWindowBlack(int window);
   // Display modes of the monitor that holds window 0.
   virtual std::vector<DisplayMode> DisplayModes();
   // Window 0 covers its monitor at `mode` (its size as it is when `mode` is the desktop's) or

@@ -75,8 +75,8 @@ platform::Point PresentationOffset() {
 }
 
 bool LayOutBufferFor(platform::Size target) {
-  const int code = g_display.full_screen || !g_display.maximised ? g_display.scaling_code
-                                                                  : kDefaultScalingCode;
+  const int code =
+      g_display.full_screen || !g_display.maximised ? g_display.scaling_code : kDefaultScalingCode;
   const BufferLayout layout =
       BufferLayoutFor(code, target, g_display.design, g_display.monitor, g_display.buffer);
   if (layout.size.width > kMaxBufferWidth) {

@@ -23,7 +23,8 @@ constexpr runtime::ErrorId kErrorWindowNeedsTitle = 101320;
 constexpr runtime::ErrorId kErrorCannotHideMain = 101330;
 constexpr runtime::ErrorId kErrorDisplayChangeRefused = 105210;
 constexpr char kCloseQuestion[] = "終了します。よろしいですか？";
-constexpr char kNoSuchFullScreenMode[] = "PC環境が %d x %d 解像度でのフルスクリーンに対応していません。";
+constexpr char kNoSuchFullScreenMode[] =
+    "PC環境が %d x %d 解像度でのフルスクリーンに対応していません。";
 constexpr int kDefaultSubWindowSize = 128;
 constexpr int kMaxAlpha = 255;
 // Window requests (system variables 117..120).
@@ -252,23 +253,51 @@ int8_t CmdWindowInfo() {
     if (!vm::Given(id)) continue;
     int64_t value = 0;
     switch (id) {
-      case 2: value = 1; break;
-      case 3: value = w.alpha; break;
-      case 4: value = facts.visible; break;
-      case 5: value = facts.active; break;
+      case 2:
+        value = 1;
+        break;
+      case 3:
+        value = w.alpha;
+        break;
+      case 4:
+        value = facts.visible;
+        break;
+      case 5:
+        value = facts.active;
+        break;
       case 6:
         if (vm::KindOf(out) == vm::OutputKind::kText) vm::StoreText(out, w.title);
         return 0;
-      case 7: value = facts.position.x; break;
-      case 8: value = facts.position.y; break;
-      case 10: value = design.width; break;
-      case 11: value = design.height; break;
-      case 12: value = facts.client.width; break;
-      case 13: value = facts.client.height; break;
-      case 14: value = facts.monitor; break;
-      case 15: value = n == 0 && Display().full_screen; break;
-      case 16: value = n == 0 ? Display().maximised : facts.maximised; break;
-      case 17: value = facts.minimised; break;
+      case 7:
+        value = facts.position.x;
+        break;
+      case 8:
+        value = facts.position.y;
+        break;
+      case 10:
+        value = design.width;
+        break;
+      case 11:
+        value = design.height;
+        break;
+      case 12:
+        value = facts.client.width;
+        break;
+      case 13:
+        value = facts.client.height;
+        break;
+      case 14:
+        value = facts.monitor;
+        break;
+      case 15:
+        value = n == 0 && Display().full_screen;
+        break;
+      case 16:
+        value = n == 0 ? Display().maximised : facts.maximised;
+        break;
+      case 17:
+        value = facts.minimised;
+        break;
     }
     vm::StoreInteger(out, value);
     return 0;
@@ -335,7 +364,6 @@ void BackToWindowed(DisplayState& display) {
   display.display = display.saved_display;
   display.buffer = display.saved_buffer;
   display.full_screen = false;
-  LayOutBufferFor(display.display);
   SetWindowedDisplay(display.display);
 }
 
@@ -372,9 +400,9 @@ bool HandleCloseRequest(int window) {
     case kCloseAsks: {
       os.SetCursorVisible(true);
       runtime::SetFramesSuspended(true);
-      const platform::MessageBoxAnswer answer =
-          os.ShowMessageBox(g_windows[0].title, Sjis(kCloseQuestion),
-                            platform::MessageBoxKind::kYesNo, platform::MessageBoxIcon::kInformation);
+      const platform::MessageBoxAnswer answer = os.ShowMessageBox(
+          g_windows[0].title, Sjis(kCloseQuestion), platform::MessageBoxKind::kYesNo,
+          platform::MessageBoxIcon::kInformation);
       runtime::SetFramesSuspended(false);
       if (answer != platform::MessageBoxAnswer::kYes) return false;
       break;

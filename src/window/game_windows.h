@@ -22,8 +22,8 @@ struct GameWindow {
   int close_mode = kCloseAsks;
   bool maximise_allowed = false;
   bool minimise_allowed = true;
-  std::string title;      // code page 932; a blank title is a single space
-  std::string menu_name;  // the menu shown in the window
+  std::string title;       // code page 932; a blank title is a single space
+  std::string menu_name;   // the menu shown in the window
   std::string click_mask;  // the click-mask layer (window 0)
 };
 

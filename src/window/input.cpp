@@ -16,20 +16,20 @@
 namespace corvane::window {
 
 const uint8_t kWatchedKeys[kWatchedKeyCount] = {
-    8,   9,   13,  16,  17,  18,  19,  27,  32,  33,  34,  35,  36,  37,  38,  39,  40,  44,
-    45,  46,  47,  48,  49,  50,  51,  52,  53,  54,  55,  56,  57,  65,  66,  67,  68,  69,
-    70,  71,  72,  73,  74,  75,  76,  77,  78,  79,  80,  81,  82,  83,  84,  85,  86,  87,
-    88,  89,  90,  96,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110,
-    111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128,
-    129, 130, 131, 132, 133, 134, 135, 144, 145, 160, 161, 162, 163, 164, 165, 186, 187, 188,
-    189, 190, 191, 192, 219, 220, 221, 222, 226};
+    8,   9,   13,  16,  17,  18,  19,  27,  32,  33,  34,  35,  36,  37,  38,  39,  40,
+    44,  45,  46,  47,  48,  49,  50,  51,  52,  53,  54,  55,  56,  57,  65,  66,  67,
+    68,  69,  70,  71,  72,  73,  74,  75,  76,  77,  78,  79,  80,  81,  82,  83,  84,
+    85,  86,  87,  88,  89,  90,  96,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106,
+    107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123,
+    124, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 144, 145, 160, 161, 162,
+    163, 164, 165, 186, 187, 188, 189, 190, 191, 192, 219, 220, 221, 222, 226};
 
 namespace {
 
 constexpr int32_t kFirstMouseX = 133, kLastMouseY = 142;
-constexpr int kWheelStep = 120;        // one notch of a wheel message
-constexpr uint8_t kMouseMoved = 128;   // the moved flag after a mouse-move message
-constexpr int kTouchFrames = 2;        // the left button goes down one frame after a touch
+constexpr int kWheelStep = 120;       // one notch of a wheel message
+constexpr uint8_t kMouseMoved = 128;  // the moved flag after a mouse-move message
+constexpr int kTouchFrames = 2;       // the left button goes down one frame after a touch
 // Mouse entries of the key table; 3 has no button but is counted with them.
 constexpr int kMouseEntries[] = {1, 2, 4, 5, 6, 7};
 constexpr int kWheelUpEntry = 5, kWheelDownEntry = 6, kMovedEntry = 7;
@@ -92,9 +92,9 @@ void LocateMouse(int window, const platform::InputSnapshot& snap) {
   mouse.x = at.x;
   mouse.y = at.y;
   mouse.outside = at.x < 0 || at.y < 0 || at.x >= design.width || at.y >= design.height;
-  mouse.far_outside = mouse.outside && (at.x < -bars.x || at.y < -bars.y ||
-                                        at.x >= design.width + bars.x ||
-                                        at.y >= design.height + bars.y);
+  mouse.far_outside =
+      mouse.outside && (at.x < -bars.x || at.y < -bars.y || at.x >= design.width + bars.x ||
+                        at.y >= design.height + bars.y);
 }
 
 // Snapshot steps 1..3: the active window, the raw key states with a pending touch, the mouse.

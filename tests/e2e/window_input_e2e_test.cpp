@@ -4,6 +4,7 @@
 
 #include "e2e_support.h"
 #include "engine/scripted_input.h"
+#include "runtime/diag.h"
 
 namespace corvane::e2e {
 namespace {
@@ -57,36 +58,60 @@ TEST(KeyTableInput, CountersFollowTheScriptedEvents) {
     std::string input;
     std::vector<int64_t> expected;
   } cases[] = {
-      {"a key held for three frames, then released", "sys_key_counter[65]",
-       "1 key down 65\n4 key up 0x41\n", {-1, 1, 2, 3, -1, -2, -3}},
-      {"any watched key (index 0)", "sys_key_counter[0]", "2 key down 13\n3 key up 13\n",
+      {"a key held for three frames, then released",
+       "sys_key_counter[65]",
+       "1 key down 65\n4 key up 0x41\n",
+       {-1, 1, 2, 3, -1, -2, -3}},
+      {"any watched key (index 0)",
+       "@147",
+       "2 key down 13\n3 key up 13\n",
        {-1, -2, 1, -1, -2}},
-      {"a key outside the watched list is not counted", "sys_key_counter[10]",
-       "1 key down 10\n", {0, 0, 0}},
-      {"losing the focus releases held keys", "sys_key_counter[32]",
-       "1 key down 32\n3 focus out\n5 focus in\n", {-1, 1, 2, -1, -2, 1}},
-      {"the wheel turned up presses index 5 for one frame", "sys_key_counter[5]",
-       "2 mouse wheel 1\n", {-1, -2, 1, -1}},
-      {"the wheel turned down presses index 6", "sys_key_counter[6]", "1 mouse wheel -3\n",
+      {"a key outside the watched list is not counted",
+       "sys_key_counter[10]",
+       "1 key down 10\n",
+       {0, 0, 0}},
+      {"losing the focus releases held keys",
+       "sys_key_counter[32]",
+       "1 key down 32\n3 focus out\n5 focus in\n",
+       {-1, 1, 2, -1, -2, 1}},
+      {"the wheel turned up presses index 5 for one frame",
+       "sys_key_counter[5]",
+       "2 mouse wheel 1\n",
+       {-1, -2, 1, -1}},
+      {"the wheel turned down presses index 6",
+       "sys_key_counter[6]",
+       "1 mouse wheel -3\n",
        {-1, 1, -1}},
-      {"moving the mouse presses index 7", "sys_key_counter[7]",
-       "1 mouse move 10 10\n2 mouse move 11 10\n", {-1, 1, 2, -1}},
-      {"the last key", "sys_last_key", "1 key down 0x26\n2 key up 38\n3 key down 40\n",
+      {"moving the mouse presses index 7",
+       "sys_key_counter[7]",
+       "1 mouse move 10 10\n2 mouse move 11 10\n",
+       {-1, 1, 2, -1}},
+      {"the last key",
+       "sys_last_key",
+       "1 key down 0x26\n2 key up 38\n3 key down 40\n",
        {0, 38, 38, 40}},
-      {"the last mouse button", "sys_last_button",
-       "1 mouse down right\n2 mouse up right\n3 mouse down middle\n", {0, 2, 2, 4}},
-      {"the mouse in design coordinates", "sys_mouse_x * 1000 + sys_mouse_y",
-       "1 mouse move 639 479\n2 mouse move 5 7\n", {0, 639479, 5007}},
-      {"a pad button counts in the joystick table", "@280[2 * 32 + 3]",
-       "1 pad 2 button 3 down\n3 pad 2 button 3 up\n", {0, 1, 2, -1}},
-      {"a pad's press count", "@414[2 * 32 + 3]",
-       "1 pad 2 button 3 down\n2 pad 2 button 3 up\n3 pad 2 button 3 down\n", {0, 1, 1, 2}},
-      {"an axis slightly off centre reads as pressed", "@279[4]", "1 pad 4 axis 0 1\n",
-       {0, 1, 2}},
-      {"the opposite direction of that axis reads released", "@278[4]",
-       "1 pad 4 axis 0 1\n", {0, -1, -2}},
-      {"a pad's y axis up", "@276[0]", "1 pad 0 axis 1 -32768\n2 pad 0 axis 1 0\n",
-       {0, 1, -1}},
+      {"the last mouse button",
+       "sys_last_button",
+       "1 mouse down right\n2 mouse up right\n3 mouse down middle\n",
+       {0, 2, 2, 4}},
+      {"the mouse in design coordinates",
+       "sys_mouse_x * 1000 + sys_mouse_y",
+       "1 mouse move 639 479\n2 mouse move 5 7\n",
+       {0, 639479, 5007}},
+      {"a pad button counts in the joystick table",
+       "@280[2 * 32 + 3]",
+       "1 pad 2 button 3 down\n3 pad 2 button 3 up\n",
+       {0, 1, 2, -1}},
+      {"a pad's press count",
+       "@414[2 * 32 + 3]",
+       "1 pad 2 button 3 down\n2 pad 2 button 3 up\n3 pad 2 button 3 down\n",
+       {0, 1, 1, 2}},
+      {"an axis slightly off centre reads as pressed", "@279[4]", "1 pad 4 axis 0 1\n", {0, 1, 2}},
+      {"the opposite direction of that axis reads released",
+       "@278[4]",
+       "1 pad 4 axis 0 1\n",
+       {0, -1, -2}},
+      {"a pad's y axis up", "@276[0]", "1 pad 0 axis 1 -32768\n2 pad 0 axis 1 0\n", {0, 1, -1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -111,11 +136,14 @@ TEST(KeyTableInput, MouseButtonsOutsideThePicture) {
       {"a press inside continues when dragged far outside",
        "1 mouse move 100 100\n2 mouse down left\n3 mouse move -400 100\n5 mouse up left\n",
        {-1, -2, 1, 2, 3, -1}},
-      {"a press far outside is ignored", "1 mouse move -400 100\n2 mouse down left\n",
+      {"a press far outside is ignored",
+       "1 mouse move -400 100\n2 mouse down left\n",
        {-1, -2, -3, -4}},
       {"a press on the bars (outside, not far outside) counts",
-       "1 mouse move -50 100\n2 mouse down left\n", {-1, -2, 1, 2}},
-      {"a press just beyond the bars is ignored", "1 mouse move -107 100\n2 mouse down left\n",
+       "1 mouse move -50 100\n2 mouse down left\n",
+       {-1, -2, 1, 2}},
+      {"a press just beyond the bars is ignored",
+       "1 mouse move -107 100\n2 mouse down left\n",
        {-1, -2, -3, -4}},
   };
   for (const Case& c : cases) {
@@ -131,9 +159,9 @@ TEST(KeyTableInput, MouseButtonsOutsideThePicture) {
 }
 
 TEST(KeyTableInput, MousePositionMapsThroughTheLetterbox) {
-  const InputRun r = RunWithInput(Recorder("sys_mouse_x * 10000 + sys_mouse_y", 3,
-                                           "SCREEN 0 FULLSCREEN=1\n"),
-                                  "1 mouse move -50 479\n2 mouse move 320 0\n");
+  const InputRun r =
+      RunWithInput(Recorder("sys_mouse_x * 10000 + sys_mouse_y", 3, "SCREEN 0 FULLSCREEN=1\n"),
+                   "1 mouse move -50 479\n2 mouse move 320 0\n");
   ASSERT_TRUE(r.run.assembled) << r.run.assembler_error;
   EXPECT_EQ(Recorded(r), (std::vector<int64_t>{0, -50 * 10000 + 479, 320 * 10000}));
 }
@@ -146,23 +174,30 @@ TEST(KeyTableInput, InputModeSwitchesPartsOff) {
     std::string input;
     std::vector<int64_t> expected;
   } cases[] = {
-      {"keyboard watching off freezes the keyboard counters", "INPUTMODE KEYBOARD=0\n",
-       "sys_key_counter[65] * 100 + sys_key_counter[0]", "1 key down 65\n",
+      {"keyboard watching off freezes the keyboard counters",
+       "INPUTMODE KEYBOARD=0\n",
+       "sys_key_counter[65] * 100 + @147",
+       "1 key down 65\n",
        {-101, -101, -101}},
-      {"mouse input off freezes the mouse entries", "INPUTMODE MOUSE=0\n",
-       "sys_key_counter[1]", "1 mouse down left\n", {-1, -1, -1}},
-      {"joystick polling off freezes the pads", "INPUTMODE JOYSTICK=0\n", "@280[0]",
-       "1 pad 0 button 0 down\n", {0, 0, 0}},
+      {"mouse input off freezes the mouse entries",
+       "INPUTMODE MOUSE=0\n",
+       "sys_key_counter[1]",
+       "1 mouse down left\n",
+       {-1, -1, -1}},
+      {"joystick polling off freezes the pads",
+       "INPUTMODE JOYSTICK=0\n",
+       "@280[0]",
+       "1 pad 0 button 0 down\n",
+       {0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const InputRun r = RunWithInput(
-        Recorder(c.expression, static_cast<int>(c.expected.size()), c.setup), c.input);
+    const InputRun r =
+        RunWithInput(Recorder(c.expression, static_cast<int>(c.expected.size()), c.setup), c.input);
     ASSERT_TRUE(r.run.assembled) << r.run.assembler_error;
     EXPECT_EQ(Recorded(r), c.expected);
   }
-  const InputRun hidden =
-      RunWithInput(Recorder("0", 2, "INPUTMODE MOUSE=0\n"), "");
+  const InputRun hidden = RunWithInput(Recorder("0", 2, "INPUTMODE MOUSE=0\n"), "");
   EXPECT_FALSE(hidden.cursor_visible);
 }
 
@@ -202,7 +237,7 @@ TEST(WindowCommands, SubWindowsAndTheirQueries) {
       "WINDOWINFO 1 VAR=v[0] EXIST=1\n"
       "SCREEN 1 TITLE=\"sub\" WIDTH=200 HEIGHT=100 X=30 Y=40 ZORDER=3 ALPHA=300\n"
       "WINDOWINFO 1 VAR=v[1] EXIST=1\n"
-      "WINDOWINFO 1 VAR=v[2] ALPHA=1 WIDTH=1\n"  // ALPHA is looked for before WIDTH
+      "WINDOWINFO 1 VAR=v[2] ALPHA=1 WIDTH=1\n"    // ALPHA is looked for before WIDTH
       "WINDOWINFO 1 VAR=v[3] CLIENTWIDTH=1 X=1\n"  // X before CLIENTWIDTH
       "WINDOWINFO 1 VAR=v[4] HEIGHT=1\n"
       "WINDOWINFO 1 VAR=t TITLE=1\n"
@@ -276,6 +311,26 @@ TEST(ScreenMode, DesignSizeAndBufferLimit) {
   const InputRun wide =
       RunWithInput("*SYSTEM_START\nSCREENMODE WIDTH=9000 HEIGHT=10\nWAIT 1\nEXIT\n", "");
   EXPECT_EQ(wide.run.ErrorId(), 100010);
+}
+
+}  // namespace
+}  // namespace corvane::e2e
+
+namespace corvane::e2e {
+namespace {
+
+// A game that does not run while inactive waits when the focus goes; scripted input goes on
+// meanwhile, and a run whose input has nothing left to wake the game ends instead of hanging.
+TEST(KeyTableInput, FocusOutPausesAGameThatDoesNotRunInactive) {
+  const std::string script =
+      "global int frames = 0\n*SYSTEM_START\nSCREENMODE RUNINACTIVE=0\n*again\nframes += 1\n"
+      "IF frames < 6\n  WAIT 1\n  GOTO *again\nIFEND\nEXIT\n";
+  const InputRun resumed = RunWithInput(script, "2 focus out\n4 focus in\n");
+  EXPECT_EQ(resumed.run.ErrorId(), 0) << resumed.run.ErrorText();
+  EXPECT_EQ(resumed.run.Var("1000"), 6);
+  const InputRun stuck = RunWithInput(script, "2 focus out\n");
+  EXPECT_EQ(stuck.run.result.end, engine::RunEnd::kNormal);
+  EXPECT_LT(stuck.run.Var("1000").get<int64_t>(), 6);
 }
 
 }  // namespace

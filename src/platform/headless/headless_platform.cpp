@@ -305,6 +305,19 @@ void HeadlessPlatform::SetGameWindowFrame(int window, bool resizable, bool maxim
   }
 }
 
+void HeadlessPlatform::PresentGameWindowPixels(int window, const uint8_t* pixels, int stride,
+                                               Rect source, Point at) {
+  if (window == 0) return PresentPixels(pixels, stride, source, at);
+  if (GameWindowRecord* record = Record(window); record && record->exists)
+    ++record->frames_presented;
+}
+
+void HeadlessPlatform::PresentGameWindowBlack(int window) {
+  if (window == 0) return PresentBlack();
+  if (GameWindowRecord* record = Record(window); record && record->exists)
+    ++record->frames_presented;
+}
+
 std::vector<DisplayMode> HeadlessPlatform::DisplayModes() {
   if (!settings_.display_modes.empty()) return settings_.display_modes;
   return {{settings_.desktop, 32}};

@@ -48,6 +48,7 @@ class HeadlessPlatform : public Platform {
     bool resizable = false;
     bool maximise_box = true;
     int flashes = 0;
+    int frames_presented = 0;  // windows 1..3: presentations (pixels or black)
   };
 
   struct WindowState {
@@ -120,6 +121,9 @@ class HeadlessPlatform : public Platform {
   void ChangeGameWindowShow(int window, WindowShowChange change) override;
   void FlashGameWindow(int window, int timeout_ms, int count) override;
   void SetGameWindowFrame(int window, bool resizable, bool maximise_box) override;
+  void PresentGameWindowPixels(int window, const uint8_t* pixels, int stride, Rect source,
+                               Point at) override;
+  void PresentGameWindowBlack(int window) override;
   std::vector<DisplayMode> DisplayModes() override;
   bool SetFullScreen(bool on, const DisplayMode& mode, std::string* failure) override;
   // Every window's record (window 0's mirrors the main window).
