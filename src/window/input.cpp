@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "layer/layer_commands.h"
 #include "platform/input.h"
 #include "platform/thread.h"
 #include "script/vm/command_api.h"
@@ -172,6 +173,12 @@ int64_t ReadMouse(int32_t number, int64_t) {
   return is_y ? g_input.mouse[window].y : g_input.mouse[window].x;
 }
 
+// CGINFO's window selectors take the mouse position of the window when no point is given.
+layer::WindowPoint MouseForLayerQueries(int window) {
+  const WindowMouse& mouse = MouseOf(window);
+  return {mouse.x, mouse.y};
+}
+
 int8_t CmdInputMode() {
   if (vm::FetchArguments(Number(vm::CommandId::INPUTMODE)) != 0) return -1;
   InputSettings& settings = g_input.settings;
@@ -300,6 +307,7 @@ void RegisterInputCommands() {
   }
   vm::RegisterCommand(vm::CommandId::INPUTMODE, CmdInputMode);
   vm::BindSystemIntegers(kFirstMouseX, kLastMouseY, ReadMouse);
+  layer::SetMousePositionSource(MouseForLayerQueries);
 }
 
 }  // namespace corvane::window

@@ -62,10 +62,7 @@ TEST(KeyTableInput, CountersFollowTheScriptedEvents) {
        "sys_key_counter[65]",
        "1 key down 65\n4 key up 0x41\n",
        {-1, 1, 2, 3, -1, -2, -3}},
-      {"any watched key (index 0)",
-       "@147",
-       "2 key down 13\n3 key up 13\n",
-       {-1, -2, 1, -1, -2}},
+      {"any watched key (index 0)", "@147", "2 key down 13\n3 key up 13\n", {-1, -2, 1, -1, -2}},
       {"a key outside the watched list is not counted",
        "sys_key_counter[10]",
        "1 key down 10\n",
@@ -331,6 +328,25 @@ TEST(KeyTableInput, FocusOutPausesAGameThatDoesNotRunInactive) {
   const InputRun stuck = RunWithInput(script, "2 focus out\n");
   EXPECT_EQ(stuck.run.result.end, engine::RunEnd::kNormal);
   EXPECT_LT(stuck.run.Var("1000").get<int64_t>(), 6);
+}
+
+}  // namespace
+}  // namespace corvane::e2e
+
+namespace corvane::e2e {
+namespace {
+
+// CGINFO's window selectors without a point read under the window's mouse position (design
+// coordinates of window 0). A missing image is one transparent grey pixel at 0, 0.
+TEST(KeyTableInput, LayerQueriesUseTheMousePosition) {
+  const InputRun r = RunWithInput(
+      "global int p[2] = 99\n*SYSTEM_START\nCG NAME=\"m\" IMAGE=\"\" ORDER=1\n"
+      "CGINFO NAME=\"m\" RESULT=p[0] WINDOWPIXEL=1\nWAIT 1\n"
+      "CGINFO NAME=\"m\" RESULT=p[1] WINDOWPIXEL=1\nEXIT\n",
+      "1 mouse move 5 5\n");
+  ASSERT_TRUE(r.run.assembled) << r.run.assembler_error;
+  EXPECT_EQ(r.run.ErrorId(), 0) << r.run.ErrorText();
+  EXPECT_EQ(Recorded(r), (std::vector<int64_t>{0x00808080, -1}));
 }
 
 }  // namespace

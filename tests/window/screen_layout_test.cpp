@@ -62,7 +62,7 @@ TEST(PresentationBuffer, SizesByScalingCode) {
        {{1920, 1440}, kPlacementFitWidth}},
       {"code 1 on a display larger than the monitor is halved",
        1,
-       {4000, 3000},
+       {2000, 4000},
        {640, 480},
        {1920, 1080},
        {{960, 540}, kPlacementFitWidth}},
@@ -100,7 +100,7 @@ TEST(WindowedFit, KeepsTheDesignAspect) {
       {{1000, 480}, {640, 480}, {1920, 1080}, {1000, 750}},   // the width gives the larger client
       {{640, 900}, {640, 480}, {1920, 1080}, {1200, 900}},    // the height does
       {{2000, 600}, {640, 480}, {1920, 1080}, {1440, 1080}},  // capped by the monitor
-      {{641, 481}, {640, 480}, {1920, 1080}, {642, 481}},     // rounded to the nearest pixel
+      {{645, 300}, {640, 480}, {1920, 1080}, {645, 484}},     // 483.75 rounds to 484
       {{300, 200}, {640, 0}, {1920, 1080}, {300, 300}},       // no design height: aspect 1
   };
   for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,11 +13,13 @@
 #include <vector>
 
 #include "platform/encoding.h"
+#include "platform/files.h"
 #include "platform/input.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/spawn.h"
+#include "platform/system.h"
 #include "platform/windows.h"
 
 extern "C" __attribute__((weak)) void __lsan_disable();
@@ -409,6 +412,20 @@ class SdlPlatform : public Platform {
     }
   }
   void SnapshotControllers(InputSnapshot* out);
+  static void SaveScreenshot(SDL_Window* window) {
+    SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+    if (!surface) return;
+    const std::string folder = UserPicturesFolder();
+    CreateDirectories(folder);
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    const time_t seconds = tv.tv_sec;
+    tm local;
+    localtime_r(&seconds, &local);
+    char name[64];
+    std::strftime(name, sizeof name, "corvane-%Y%m%d-%H%M%S.bmp", &local);
+    SDL_SaveBMP(surface, (folder + "/" + name).c_str());
+  }
 
   std::thread::id main_thread_;
   SDL_Window* window_ = nullptr;
@@ -569,6 +586,12 @@ bool SdlPlatform::Translate(const SDL_Event& e, Event* out) {
         out->type = EventType::kToggleFullScreen;
         return true;
       }
+      // Print Screen also keeps a picture of the window in the player's pictures folder; the
+      // game sees the key as well.
+      if (e.type == SDL_KEYDOWN && !e.key.repeat &&
+          e.key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN) {
+        SaveScreenshot(WindowAt(out->window));
+      }
       out->type = e.type == SDL_KEYDOWN ? EventType::kKeyDown : EventType::kKeyUp;
       out->key = VirtualKeyForScancode(e.key.keysym.scancode);
       return out->key != 0;
@@ -707,7 +730,14 @@ bool SdlPlatform::SetFullScreen(bool on, const DisplayMode& mode, std::string* f
   }
   if (!window_) return false;
   LeakCheckPause pause;
-  if (!on) return SDL_SetWindowFullscreen(window_, 0) == 0;
+  if (!on) {
+    // Back to a window of the size it had (`mode` carries it): without a window manager the
+    // window would keep the monitor's size.
+    const bool ok = SDL_SetWindowFullscreen(window_, 0) == 0;
+    if (mode.size.width > 0 && mode.size.height > 0)
+      SDL_SetWindowSize(window_, mode.size.width, mode.size.height);
+    return ok;
+  }
   const DisplayFacts desktop = Desktop();
   int result = 0;
   if (mode.size == desktop.size) {
