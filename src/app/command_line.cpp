@@ -78,6 +78,9 @@ int ParseCommandLine(int argc, char** argv, CommandLine* out) {
                  "write what the mixer plays, from start-up to exit, as a 16-bit stereo 44.1 kHz "
                  "WAV file")
       ->type_name("FILE.wav");
+  app.add_option("--input", out->input_path,
+                 "input events by frame for a headless run (keys, mouse, pads, focus, close)")
+      ->type_name("FILE");
   std::string title_word, brand_word;
   CLI::Option* title = app.add_option("--title-word", title_word,
                                       "the word whose checksum unscrambles the compiled scripts")

@@ -21,6 +21,7 @@ struct CommandLine {
   std::string screenshot_path;
   std::string save_dir;  // --save-dir: the save folder for this run ("" for the usual one)
   std::string record_audio_path;
+  std::string input_path;  // scripted input events for a headless run
   std::optional<std::string> title_word;
   std::optional<std::string> brand_word;
   // "/info" or "/qvcfg" when given as the first argument, as written.

@@ -4,7 +4,9 @@
 
 #include "app/command_line.h"
 #include "engine/program.h"
+#include "engine/scripted_input.h"
 #include "platform/encoding.h"
+#include "platform/files.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/process.h"
 #include "platform/sdl/sdl_platform.h"
@@ -27,6 +29,14 @@ std::unique_ptr<corvane::platform::Platform> OpenBackend(bool headless) {
                  why.c_str());
   }
   return std::make_unique<corvane::platform::HeadlessPlatform>();
+}
+
+bool ReadInputFile(const std::string& path, std::string* text) {
+  std::vector<uint8_t> bytes;
+  if (corvane::platform::ReadWholeFile(path, &bytes) != corvane::platform::FileStatus::kOk)
+    return false;
+  text->assign(bytes.begin(), bytes.end());
+  return true;
 }
 
 int ExitStatus(const corvane::engine::RunResult& result) {
@@ -62,6 +72,21 @@ int main(int argc, char** argv) {
       return corvane::app::kExitBadCommandLine;
     }
   }
+  // Scripted input is read whole before anything runs: a bad line ends the run before its first
+  // frame.
+  std::vector<corvane::engine::ScriptedEvent> scripted_input;
+  if (!command_line.input_path.empty()) {
+    std::string text, problem;
+    if (!ReadInputFile(command_line.input_path, &text)) {
+      std::fprintf(stderr, "corvane: the input file \"%s\" cannot be read\n",
+                   command_line.input_path.c_str());
+      return corvane::app::kExitBadCommandLine;
+    }
+    if (!corvane::engine::ParseScriptedInput(text, &scripted_input, &problem)) {
+      std::fprintf(stderr, "corvane: %s: %s\n", command_line.input_path.c_str(), problem.c_str());
+      return corvane::app::kExitBadCommandLine;
+    }
+  }
   corvane::script::SetBuildWordOverrides(command_line.title_word, command_line.brand_word);
 
   std::unique_ptr<corvane::platform::Platform> backend = OpenBackend(command_line.headless);
@@ -78,6 +103,7 @@ int main(int argc, char** argv) {
   options.screenshot_path = command_line.screenshot_path;
   options.save_folder = command_line.save_dir;
   options.record_audio_path = command_line.record_audio_path;
+  options.scripted_input = std::move(scripted_input);
   const corvane::engine::RunResult result = corvane::engine::RunProgram(*backend, options);
   if (!result.note.empty()) std::fprintf(stderr, "corvane: %s\n", result.note.c_str());
   if (result.end == corvane::engine::RunEnd::kNormal) {

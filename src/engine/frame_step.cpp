@@ -7,6 +7,7 @@
 #include "runtime/run_control.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/script_files.h"
+#include "window/input.h"
 
 namespace corvane::engine {
 
@@ -16,8 +17,8 @@ int FrameStep(RunState& s) {
   if (runtime::FramesSuspended()) return 0;
   if (runtime::QuitFlag()) return 1;
 
-  // A movie playing into a layer and the input state the scripts see are advanced here once
-  // their subsystems exist.
+  // A movie playing into a layer is advanced here once its subsystem exists.
+  window::UpdateInputState(*s.platform);
   if (s.hooks->run_frame_passes()) return 1;
 
   // Pending layer property changes are applied here once the commands that defer them exist.

@@ -7,6 +7,9 @@
 #include "runtime/run_control.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/pause_gate.h"
+#include "window/display_state.h"
+#include "window/game_windows.h"
+#include "window/input.h"
 
 namespace corvane::engine {
 namespace {
@@ -23,18 +26,30 @@ void HandleEvent(RunState& s, const platform::Event& e) {
       s.running = false;
       break;
     case platform::EventType::kCloseRequest:
-      if (e.window == 0) CloseMainWindow(s);
+      // The window's close mode decides: tell the script, ask, quit or close that window only.
+      if (window::HandleCloseRequest(e.window)) CloseMainWindow(s);
       break;
     case platform::EventType::kActivateRequest:
       s.platform->ActivateMainWindow();
       break;
-    case platform::EventType::kExposed:
     case platform::EventType::kResize:
+      if (e.window == 0) window::HandleMainWindowResized({e.x, e.y});
+      [[fallthrough]];
+    case platform::EventType::kExposed:
       // The window lost its picture or changed size: the next frame shows the whole target.
-      if (e.window == 0) present::RequestFullPresent(0);
+      present::RequestFullPresent(e.window);
+      break;
+    case platform::EventType::kToggleFullScreen:
+      window::SwitchFullScreen(!window::Display().full_screen);
+      present::RequestFullPresent(0);
+      break;
+    case platform::EventType::kMaximised:
+    case platform::EventType::kMinimised:
+    case platform::EventType::kRestored:
+      window::HandleWindowShowEvent(e);
       break;
     default:
-      // Input and window events go to the window code once it exists.
+      window::HandleInputEvent(e);
       break;
   }
 }
@@ -61,10 +76,39 @@ void Pump(RunState& s) {
 // loop's own thread may pump, so game-thread mode installs none (the main thread pumps anyway).
 RunState* g_paused_pump_state = nullptr;
 
+void PostScriptedInput(RunState& s, int64_t last);
+
 bool PumpWhilePaused() {
   if (!g_paused_pump_state) return true;
-  PumpEvents(*g_paused_pump_state);
-  return g_paused_pump_state->running;
+  RunState& s = *g_paused_pump_state;
+  if (!s.options.scripted_input.empty()) {
+    // Frames stand still while the game waits for its window, so each wait takes the events of
+    // the next scripted frame; once none are left nothing could wake the game, and the run ends.
+    const std::vector<ScriptedEvent>& events = s.options.scripted_input;
+    if (s.next_scripted_event >= events.size()) {
+      s.running = false;
+    } else {
+      PostScriptedInput(s, events[s.next_scripted_event].frame);
+    }
+  }
+  PumpEvents(s);
+  return s.running;
+}
+
+// The scripted events up to frame `last` go to the backend's queue, to be taken by the pump
+// before the frame's input snapshot.
+void PostScriptedInput(RunState& s, int64_t last) {
+  const std::vector<ScriptedEvent>& events = s.options.scripted_input;
+  while (s.next_scripted_event < events.size() && events[s.next_scripted_event].frame <= last) {
+    const ScriptedEvent& scripted = events[s.next_scripted_event++];
+    platform::Event e = scripted.event;
+    if (scripted.design_position) {
+      const platform::Point client = window::DesignToClient({e.x, e.y});
+      e.x = client.x;
+      e.y = client.y;
+    }
+    s.platform->PostEvent(e);
+  }
 }
 
 bool FrameLimitReached(const RunState& s) {
@@ -86,9 +130,13 @@ int RunMainLoop(RunState& s) {
       // A fatal error (also one reported during start-up) or EXIT: the main window goes.
       CloseMainWindow(s);
     } else if (s.game_thread_mode) {
+      window::TakeInputSnapshot(*s.platform);
       s.platform->WaitForEvent(1);
     } else {
-      // Input devices are polled here once the input code exists.
+      PostScriptedInput(s, s.frames_run);
+      Pump(s);
+      if (!s.running) break;
+      window::TakeInputSnapshot(*s.platform);
       if (FrameStep(s) != 0) {
         CloseMainWindow(s);
       } else if (++s.frames_run, FrameLimitReached(s)) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/engine_hooks.h"
+#include "engine/scripted_input.h"
 #include "platform/platform.h"
 
 namespace corvane::engine {
@@ -28,6 +29,9 @@ struct RunOptions {
   // The mixer's output from start-up to exit is written here as a WAV file ("": none).
   std::string record_audio_path;
   const EngineHooks* hooks = nullptr;  // nullptr: DefaultEngineHooks()
+  // Input events by frame (--input); a run with scripted input runs its frames on the main
+  // thread, so that each frame's events reach it before that frame's input snapshot.
+  std::vector<ScriptedEvent> scripted_input;
 };
 
 enum class RunEnd {

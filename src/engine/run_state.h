@@ -41,6 +41,7 @@ struct RunState {
   bool skip_drawing = false;
   bool first_frame_done = false;
   int64_t frames_run = 0;
+  size_t next_scripted_event = 0;  // the first event of options.scripted_input not yet posted
   bool game_thread_mode = false;
   platform::Thread game_thread;
   uint8_t game_thread_state = kGameThreadDone;

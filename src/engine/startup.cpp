@@ -28,6 +28,8 @@
 #include "script/vm/script_files.h"
 #include "script/vm/system_variables.h"
 #include "sound/sound_system.h"
+#include "window/display_state.h"
+#include "window/game_windows.h"
 
 namespace corvane::engine {
 namespace {
@@ -272,12 +274,15 @@ StepResult SizeWindowAndAllocateFrameBuffer(RunState& s) {
 
 StepResult CreateMainWindowAndTrees(RunState& s) {
   const script::GameConfig& config = s.hooks->config();
-  if (!s.platform->CreateMainWindow({config.title, s.client_size})) {
+  if (!s.platform->CreateMainWindow({config.title, s.client_size, config.resizable_frame != 0})) {
     ShowMessage(Sjis("エラー"), MessageBoxKind::kOk, MessageBoxIcon::kError, "%s",
                 Sjis("ウィンドウが生成できませんでした。").c_str());
     return StepResult::kFail;
   }
   s.main_window_created = true;
+  const platform::Size design{config.screen_width, config.screen_height};
+  window::InitialiseDisplay(design, s.client_size, window::kDefaultScalingCode);
+  window::InitialiseMainWindowRecord(config.title, design);
   // The window is shown now unless the game asks for it after its first frame.
   if (!config.show_window_after_first_frame) s.platform->ShowMainWindow();
   // The layer tree has the design size, whatever size the window's client area has.
@@ -300,7 +305,8 @@ StepResult StartThreads(RunState& s) {
                                                  runtime::Settings().render_worker_limit == 1);
   if (!runtime::StartRenderWorkers(workers)) return StepResult::kFail;
   if (!sound::StartSound(*s.platform, s.options.record_audio_path)) return StepResult::kFail;
-  if (s.hooks->config().game_thread) {
+  // Scripted input is handed over frame by frame on the main thread.
+  if (s.hooks->config().game_thread && s.options.scripted_input.empty()) {
     if (!StartGameThread(s)) {
       ShowMessage("", MessageBoxKind::kOk, MessageBoxIcon::kError, "%s",
                   "The game thread could not be created.");

@@ -36,6 +36,8 @@
 #include "script/vm/variables.h"
 #include "sound/sound_system.h"
 #include "text/font_commands.h"
+#include "window/game_windows.h"
+#include "window/input.h"
 #include "window/key_table.h"
 #include "window/window_state.h"
 
@@ -70,6 +72,8 @@ void RegisterSubsystems() {
   text::RegisterTextCommands();
   window::RegisterKeyTableVariables();
   window::RegisterWindowStateVariables();
+  window::RegisterInputCommands();
+  window::RegisterWindowCommands();
 }
 
 void ResetEngineState() {

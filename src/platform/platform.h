@@ -32,6 +32,14 @@ enum class EventType {
   kMouseWheel,
   kResize,
   kExposed,
+  kJoystickButton,  // device: the joystick slot; key: the button; x: 1 down, 0 up
+  kJoystickAxis,    // device: the joystick slot; key: the axis (0 x, 1 y); x: -32768..32767
+  kTouch,           // a touch on the window (x, y in client coordinates)
+  kMoved,
+  kMinimised,
+  kMaximised,
+  kRestored,
+  kToggleFullScreen,  // the player asked for full screen or back (Alt+Enter, F11)
 };
 enum class MouseButton : uint8_t { kNone, kLeft, kRight, kMiddle };
 
@@ -42,7 +50,15 @@ struct Event {
   MouseButton button = MouseButton::kNone;
   int x = 0, y = 0;  // mouse position, or the new client size for kResize
   int wheel = 0;     // wheel steps, positive away from the user
+  int device = 0;    // joystick slot for joystick events
 };
+
+struct InputSnapshot;
+struct GameWindowSpec;
+struct GameWindowFacts;
+struct DisplayMode;
+enum class ZOrder;
+enum class WindowShowChange;
 
 struct Point {
   int x = 0;
@@ -71,6 +87,7 @@ struct DisplayFacts {
 struct WindowParams {
   std::string title;  // code page 932; the backend converts
   Size client_size;
+  bool resizable = false;  // the player may drag the frame
 };
 
 class Platform {
@@ -131,6 +148,37 @@ class Platform {
   virtual void WaitForEvent(uint32_t ms) = 0;
   // Queues an event for the main thread's pump. Safe to call from any thread.
   virtual void PostEvent(const Event& event) = 0;
+
+  // --- Input (platform/input.h) ----------------------------------------------------------
+  // The state of keys, mouse buttons, cursor, window activity and joysticks now. Called on the
+  // main thread between frames. The default reports nothing down and window 0 as its activity.
+  virtual void TakeInputSnapshot(InputSnapshot* out);
+  virtual void SetCursorVisible(bool visible);
+
+  // --- Game windows 0..3 (platform/windows.h) --------------------------------------------
+  // The defaults serve window 0 through the main-window calls above and have no other window.
+  virtual bool CreateGameWindow(int window, const GameWindowSpec& spec);
+  virtual void DestroyGameWindow(int window);
+  virtual GameWindowFacts QueryGameWindow(int window);
+  virtual void SetGameWindowVisible(int window, bool visible);
+  virtual void SetGameWindowTitle(int window, std::string_view cp932_title);
+  virtual void MoveGameWindow(int window, Point outer_position);
+  virtual void SetGameWindowClientSize(int window, Size client);
+  virtual void SetGameWindowOpacity(int window, int alpha);  // 0..255
+  virtual void SetGameWindowZOrder(int window, ZOrder order);
+  virtual void ChangeGameWindowShow(int window, WindowShowChange change);
+  virtual void FlashGameWindow(int window, int timeout_ms, int count);
+  virtual void SetGameWindowFrame(int window, bool resizable, bool maximise_box);
+  // PresentPixels and PresentBlack for any window (the defaults serve window 0 only).
+  virtual void PresentGameWindowPixels(int window, const uint8_t* pixels, int stride, Rect source,
+                                       Point at);
+  virtual void PresentGameWindowBlack(int window);
+  // Display modes of the monitor that holds window 0.
+  virtual std::vector<DisplayMode> DisplayModes();
+  // Window 0 covers its monitor at `mode` (its size as it is when `mode` is the desktop's) or
+  // goes back to a window, as one change that is undone when a part fails; false then, with
+  // what failed in `failure`.
+  virtual bool SetFullScreen(bool on, const DisplayMode& mode, std::string* failure);
 
   // --- Processes -------------------------------------------------------------------------
   // Starts a program (UTF-8 path and arguments) that runs on after this one ends. False when it

@@ -30,11 +30,10 @@ std::string XdgFolder(std::string_view variable, std::string_view home_relative)
   return HomeFolder() + "/" + std::string(home_relative);
 }
 
-// Reads XDG_DOCUMENTS_DIR="$HOME/..." from user-dirs.dirs; "" when absent.
-std::string DocumentsFromUserDirs() {
+// Reads a folder such as XDG_DOCUMENTS_DIR="$HOME/..." from user-dirs.dirs; "" when absent.
+std::string FolderFromUserDirs(const std::string& key) {
   std::ifstream in(UserConfigFolder() + "/user-dirs.dirs");
   std::string line;
-  const std::string key = "XDG_DOCUMENTS_DIR=";
   while (std::getline(in, line)) {
     if (line.compare(0, key.size(), key) != 0) continue;
     std::string value = line.substr(key.size());
@@ -87,8 +86,13 @@ std::string UserConfigFolder() {
 }
 
 std::string UserDocumentsFolder() {
-  std::string documents = DocumentsFromUserDirs();
+  std::string documents = FolderFromUserDirs("XDG_DOCUMENTS_DIR=");
   return documents.empty() ? HomeFolder() + "/Documents" : documents;
+}
+
+std::string UserPicturesFolder() {
+  std::string pictures = FolderFromUserDirs("XDG_PICTURES_DIR=");
+  return pictures.empty() ? HomeFolder() + "/Pictures" : pictures;
 }
 
 }  // namespace corvane::platform

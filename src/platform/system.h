@@ -23,5 +23,6 @@ std::string UserRuntimeFolder();    // $XDG_RUNTIME_DIR, else a private folder u
 std::string UserDataFolder();       // $XDG_DATA_HOME, else ~/.local/share
 std::string UserConfigFolder();     // $XDG_CONFIG_HOME, else ~/.config
 std::string UserDocumentsFolder();  // XDG_DOCUMENTS_DIR of user-dirs.dirs, else ~/Documents
+std::string UserPicturesFolder();   // XDG_PICTURES_DIR of user-dirs.dirs, else ~/Pictures
 
 }  // namespace corvane::platform

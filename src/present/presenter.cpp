@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "layer/layer_tree.h"
+#include "platform/windows.h"
 #include "runtime/render_workers.h"
 
 namespace corvane::present {
@@ -17,9 +18,16 @@ struct WindowPresentation {
   image::PixelBuffer scaled;  // the target scaled to the client size
 };
 
+// The presentation buffer the window code laid out; empty size: fill the client area.
+struct Layout {
+  platform::Size buffer;
+  platform::Point offset;
+};
+
 struct PresentationState {
   PresentSettings settings;
   WindowPresentation windows[layer::kWindowCount];
+  Layout layouts[layer::kWindowCount];
 };
 
 PresentationState& State() {
@@ -31,9 +39,9 @@ bool SameSize(const layer::Layer& target, platform::Size client) {
   return target.basePixels.width() == client.width && target.basePixels.height() == client.height;
 }
 
-void ShowBlack(WindowPresentation& shown, platform::Platform& platform) {
+void ShowBlack(int window, WindowPresentation& shown, platform::Platform& platform) {
   if (shown.painted && shown.was_black) return;  // still black
-  platform.PresentBlack();
+  platform.PresentGameWindowBlack(window);
   shown = WindowPresentation{};
   shown.painted = shown.was_black = true;
 }
@@ -52,21 +60,23 @@ platform::Rect ChangedRect(const layer::Layer& target, bool whole) {
 }
 
 // 1:1 at the target's position in the window.
-void ShowChanged(const layer::Layer& target, bool whole, platform::Platform& platform) {
+void ShowChanged(int window, const layer::Layer& target, bool whole, platform::Platform& platform) {
   const platform::Rect rect = ChangedRect(target, whole);
   if (rect.width <= 0) return;
   const platform::Point at{static_cast<int>(target.x) + rect.x,
                            static_cast<int>(target.y) + rect.y};
-  platform.PresentPixels(target.basePixels.data(), static_cast<int>(target.basePixels.stride()),
-                         rect, at);
+  platform.PresentGameWindowPixels(window, target.basePixels.data(),
+                                   static_cast<int>(target.basePixels.stride()), rect, at);
 }
 
-// The whole target scaled to the client area, centred in it.
-void ShowScaled(const layer::Layer& target, WindowPresentation& shown, platform::Size client,
-                platform::Platform& platform) {
+// The whole target scaled to the buffer size (the client area without a layout) at the layout's
+// offset (centred without one).
+void ShowScaled(int window, const layer::Layer& target, WindowPresentation& shown,
+                platform::Size client, const Layout& layout, platform::Platform& platform) {
   image::PixelBuffer& scaled = shown.scaled;
-  if ((scaled.width() != client.width || scaled.height() != client.height) &&
-      !scaled.Resize(client.width, client.height, image::PixelBuffer::Pixels::kUncleared)) {
+  const platform::Size size = layout.buffer.width > 0 ? layout.buffer : client;
+  if ((scaled.width() != size.width || scaled.height() != size.height) &&
+      !scaled.Resize(size.width, size.height, image::PixelBuffer::Pixels::kUncleared)) {
     return;  // no memory for the scaled frame: the window keeps its last picture
   }
   const PresentSettings& settings = State().settings;
@@ -76,10 +86,12 @@ void ShowScaled(const layer::Layer& target, WindowPresentation& shown, platform:
   } else {
     ScaleBilinear(target.basePixels, scaled, settings.sharpen, workers);
   }
-  const platform::Point at{(client.width - scaled.width()) / 2,
-                           (client.height - scaled.height()) / 2};
-  platform.PresentPixels(scaled.data(), static_cast<int>(scaled.stride()),
-                         {0, 0, scaled.width(), scaled.height()}, at);
+  const platform::Point at = layout.buffer.width > 0
+                                 ? layout.offset
+                                 : platform::Point{(client.width - scaled.width()) / 2,
+                                                   (client.height - scaled.height()) / 2};
+  platform.PresentGameWindowPixels(window, scaled.data(), static_cast<int>(scaled.stride()),
+                                   {0, 0, scaled.width(), scaled.height()}, at);
 }
 
 }  // namespace
@@ -94,28 +106,49 @@ const PresentSettings& CurrentPresentSettings() {
 }
 
 void PresentWindow(int window, platform::Platform& platform) {
-  if (window != 0 || !platform.HasMainWindow()) return;
+  if (window < 0 || window >= layer::kWindowCount) return;
   WindowPresentation& shown = State().windows[window];
+  const platform::GameWindowFacts facts = platform.QueryGameWindow(window);
+  if (!facts.exists) {
+    shown = WindowPresentation{};  // a window opened later is painted whole
+    return;
+  }
   const ObjectNode* node = layer::DisplayTarget(window);
   const layer::Layer* target = layer::LayerOf(node);
   if (!target || !target->visible || !target->basePixels.data()) {
-    ShowBlack(shown, platform);
+    ShowBlack(window, shown, platform);
     return;
   }
-  const platform::Size client = platform.MainWindowClientSize();
+  const platform::Size client = facts.client;
   if (client.width <= 0 || client.height <= 0) return;
   const bool whole =
       !shown.painted || shown.was_black || shown.target != node || shown.client != client;
   if (!whole && target->dirtyRect.empty()) return;  // nothing changed
-  if (SameSize(*target, client)) {
-    ShowChanged(*target, whole, platform);
+  const Layout& layout = State().layouts[window];
+  const bool one_to_one = layout.buffer.width > 0
+                              ? SameSize(*target, layout.buffer) && layout.buffer == client
+                              : SameSize(*target, client);
+  if (one_to_one) {
+    ShowChanged(window, *target, whole, platform);
   } else {
-    ShowScaled(*target, shown, client, platform);
+    // The bars around a buffer that does not cover the client area are painted black once.
+    if (whole && layout.buffer.width > 0 && layout.buffer != client) {
+      platform.PresentGameWindowBlack(window);
+    }
+    ShowScaled(window, *target, shown, client, layout, platform);
   }
   shown.painted = true;
   shown.was_black = false;
   shown.target = node;
   shown.client = client;
+}
+
+void SetPresentationLayout(int window, platform::Size buffer, platform::Point offset) {
+  if (window < 0 || window >= layer::kWindowCount) return;
+  Layout& layout = State().layouts[window];
+  if (layout.buffer == buffer && layout.offset.x == offset.x && layout.offset.y == offset.y) return;
+  layout = {buffer, offset};
+  State().windows[window].painted = false;
 }
 
 void RequestFullPresent(int window) {
@@ -126,6 +159,7 @@ void ResetPresentation() {
   PresentationState& state = State();
   state.settings = PresentSettings{};
   for (WindowPresentation& shown : state.windows) shown = WindowPresentation{};
+  for (Layout& layout : state.layouts) layout = Layout{};
 }
 
 }  // namespace corvane::present

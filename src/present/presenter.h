@@ -16,9 +16,12 @@ struct PresentSettings {
 void SetPresentSettings(const PresentSettings& settings);
 const PresentSettings& CurrentPresentSettings();
 
-// Presents window `window` (0..3) on `platform`. Only the main window exists on the port layer
-// so far; the others are composed but have nowhere to be shown.
+// Presents window `window` (0..3) on `platform`; a window that does not exist shows nothing.
 void PresentWindow(int window, platform::Platform& platform);
+
+// The size the window's picture is scaled to and where its top-left corner lies in the client
+// area (the window code's presentation buffer). Without one the picture fills the client area.
+void SetPresentationLayout(int window, platform::Size buffer, platform::Point offset);
 
 // The window must be painted whole at its next presentation (it was exposed or resized).
 void RequestFullPresent(int window);

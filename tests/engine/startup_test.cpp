@@ -316,12 +316,25 @@ TEST_F(Program, GameThreadStopsAtTheFrameLimit) {
   EXPECT_NEAR(platform_.TimeMs(), 25 * 1000 / 60, 1);
 }
 
-TEST_F(Program, PlayerClosingTheWindowEndsTheRun) {
+TEST_F(Program, PlayerClosingTheWindowEndsTheRunOnceConfirmed) {
   platform::Event close;
   close.type = platform::EventType::kCloseRequest;
+  platform_.settings().positive_answers = true;  // "Yes" to the exit question
   platform_.PostEvent(close);
   EXPECT_EQ(Run().end, RunEnd::kNormal);
   EXPECT_EQ(fake_.passes, 0);
+  ASSERT_FALSE(platform_.dialogs().empty());
+  EXPECT_NE(platform_.dialogs().back().find(Sjis("終了します。よろしいですか？")),
+            std::string::npos);
+}
+
+TEST_F(Program, PlayerClosingTheWindowAndAnsweringNoGoesOn) {
+  platform::Event close;
+  close.type = platform::EventType::kCloseRequest;
+  platform_.PostEvent(close);
+  options_.max_frames = 5;
+  EXPECT_EQ(Run().end, RunEnd::kNormal);
+  EXPECT_EQ(fake_.passes, 5);
 }
 
 // --- The frame step on its own --------------------------------------------------------------

@@ -119,6 +119,223 @@ bool HeadlessPlatform::PollEvent(Event* out) {
   if (events_.empty()) return false;
   *out = events_.front();
   events_.pop_front();
+  ApplyToInput(*out);
+  return true;
+}
+
+namespace {
+
+int VirtualKeyOf(MouseButton button) {
+  switch (button) {
+    case MouseButton::kLeft:
+      return kVkLeftButton;
+    case MouseButton::kRight:
+      return kVkRightButton;
+    case MouseButton::kMiddle:
+      return kVkMiddleButton;
+    case MouseButton::kNone:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void HeadlessPlatform::ApplyToInput(const Event& e) {
+  const bool in_window = e.window >= 0 && e.window < kMaxGameWindows;
+  switch (e.type) {
+    case EventType::kKeyDown:
+    case EventType::kKeyUp:
+      if (e.key > 0 && e.key < kVirtualKeyCount)
+        input_.keys[e.key] = e.type == EventType::kKeyDown ? kKeyDownBit : 0;
+      break;
+    case EventType::kMouseButtonDown:
+    case EventType::kMouseButtonUp:
+      if (const int vk = VirtualKeyOf(e.button))
+        input_.keys[vk] = e.type == EventType::kMouseButtonDown ? kKeyDownBit : 0;
+      break;
+    case EventType::kMouseMove:
+      if (in_window) input_.cursor[e.window] = {e.x, e.y};
+      if (e.window == 0) mouse_ = {e.x, e.y};
+      break;
+    case EventType::kFocusGained:
+    case EventType::kFocusLost:
+      if (e.window == 0) settings_.main_window_active = e.type == EventType::kFocusGained;
+      break;
+    case EventType::kJoystickButton:
+      if (e.device >= 0 && e.device < kMaxJoysticks && e.key < kMaxJoystickButtons) {
+        JoystickState& pad = input_.joysticks[e.device];
+        pad.present = pad.read_ok = true;
+        const uint32_t bit = uint32_t{1} << e.key;
+        pad.buttons = e.x ? (pad.buttons | bit) : (pad.buttons & ~bit);
+      }
+      break;
+    case EventType::kJoystickAxis:
+      if (e.device >= 0 && e.device < kMaxJoysticks && e.key < 2) {
+        JoystickState& pad = input_.joysticks[e.device];
+        pad.present = pad.read_ok = true;
+        (e.key == 0 ? pad.x : pad.y) = AxisFromSigned(e.x);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void HeadlessPlatform::TakeInputSnapshot(InputSnapshot* out) {
+  std::lock_guard<std::mutex> lock(events_mutex_);
+  *out = input_;
+  out->window_exists[0] = window_.exists;
+  out->window_active[0] = window_.exists && settings_.main_window_active;
+  out->window_minimised[0] = windows_[0].minimised;
+  for (int w = 1; w < kMaxGameWindows; ++w) {
+    out->window_exists[w] = windows_[w].exists;
+    out->window_minimised[w] = windows_[w].minimised;
+  }
+}
+
+bool HeadlessPlatform::CreateGameWindow(int window, const GameWindowSpec& spec) {
+  GameWindowRecord* record = Record(window);
+  if (!record) return false;
+  if (window == 0 && !CreateMainWindow({spec.title, spec.client})) return false;
+  if (window != 0 && settings_.fail_window_creation) return false;
+  *record = GameWindowRecord{};
+  record->exists = true;
+  record->title = spec.title;
+  record->client = spec.client;
+  record->position = spec.position;
+  record->resizable = spec.resizable;
+  return true;
+}
+
+void HeadlessPlatform::DestroyGameWindow(int window) {
+  if (GameWindowRecord* record = Record(window)) *record = GameWindowRecord{};
+  if (window == 0) DestroyMainWindow();
+}
+
+HeadlessPlatform::GameWindowRecord HeadlessPlatform::game_window(int window) {
+  GameWindowRecord* record = Record(window);
+  if (!record) return {};
+  GameWindowRecord copy = *record;
+  if (window == 0) {
+    copy.exists = window_.exists;
+    copy.visible = window_.visible;
+    copy.title = window_.title;
+    copy.client = window_.client_size;
+  }
+  return copy;
+}
+
+GameWindowFacts HeadlessPlatform::QueryGameWindow(int window) {
+  const GameWindowRecord record = game_window(window);
+  GameWindowFacts facts;
+  if (!record.exists) return facts;
+  facts.exists = true;
+  facts.visible = record.visible;
+  facts.active = window == 0 && settings_.main_window_active;
+  facts.minimised = record.minimised;
+  facts.maximised = record.maximised;
+  facts.position = record.position;
+  facts.client = record.client;
+  return facts;
+}
+
+void HeadlessPlatform::SetGameWindowVisible(int window, bool visible) {
+  if (window == 0) {
+    window_.visible = visible && window_.exists;
+  } else if (GameWindowRecord* record = Record(window); record && record->exists) {
+    record->visible = visible;
+  }
+}
+
+void HeadlessPlatform::SetGameWindowTitle(int window, std::string_view cp932_title) {
+  if (window == 0) SetMainWindowTitle(cp932_title);
+  if (GameWindowRecord* record = Record(window)) record->title = std::string(cp932_title);
+}
+
+void HeadlessPlatform::MoveGameWindow(int window, Point outer_position) {
+  if (GameWindowRecord* record = Record(window)) record->position = outer_position;
+}
+
+void HeadlessPlatform::SetGameWindowClientSize(int window, Size client) {
+  if (window == 0) SetMainWindowClientSize(client);
+  if (GameWindowRecord* record = Record(window)) record->client = client;
+}
+
+void HeadlessPlatform::SetGameWindowOpacity(int window, int alpha) {
+  if (GameWindowRecord* record = Record(window)) record->alpha = alpha;
+}
+
+void HeadlessPlatform::SetGameWindowZOrder(int window, ZOrder order) {
+  if (GameWindowRecord* record = Record(window)) record->z_order = order;
+}
+
+void HeadlessPlatform::ChangeGameWindowShow(int window, WindowShowChange change) {
+  GameWindowRecord* record = Record(window);
+  if (!record) return;
+  switch (change) {
+    case WindowShowChange::kMinimise:
+      record->minimised = true;
+      break;
+    case WindowShowChange::kMinimiseAndHide:
+      record->minimised = true;
+      SetGameWindowVisible(window, false);
+      break;
+    case WindowShowChange::kMaximise:
+      record->maximised = true;
+      record->minimised = false;
+      break;
+    case WindowShowChange::kRestore:
+      record->maximised = record->minimised = false;
+      break;
+    case WindowShowChange::kRaise:
+      if (window == 0) ActivateMainWindow();
+      break;
+  }
+}
+
+void HeadlessPlatform::FlashGameWindow(int window, int, int) {
+  if (GameWindowRecord* record = Record(window)) ++record->flashes;
+}
+
+void HeadlessPlatform::SetGameWindowFrame(int window, bool resizable, bool maximise_box) {
+  if (GameWindowRecord* record = Record(window)) {
+    record->resizable = resizable;
+    record->maximise_box = maximise_box;
+  }
+}
+
+void HeadlessPlatform::PresentGameWindowPixels(int window, const uint8_t* pixels, int stride,
+                                               Rect source, Point at) {
+  if (window == 0) return PresentPixels(pixels, stride, source, at);
+  if (GameWindowRecord* record = Record(window); record && record->exists)
+    ++record->frames_presented;
+}
+
+void HeadlessPlatform::PresentGameWindowBlack(int window) {
+  if (window == 0) return PresentBlack();
+  if (GameWindowRecord* record = Record(window); record && record->exists)
+    ++record->frames_presented;
+}
+
+std::vector<DisplayMode> HeadlessPlatform::DisplayModes() {
+  if (!settings_.display_modes.empty()) return settings_.display_modes;
+  return {{settings_.desktop, 32}};
+}
+
+bool HeadlessPlatform::SetFullScreen(bool on, const DisplayMode& mode, std::string* failure) {
+  if (on == full_screen_) return true;
+  if (on) {
+    if (settings_.refuse_display_change) {
+      if (failure) *failure = "the display mode change was refused";
+      return false;
+    }
+    windowed_client_ = window_.client_size;
+    window_.client_size = mode.size;
+  } else {
+    window_.client_size = windowed_client_;
+  }
+  full_screen_ = on;
   return true;
 }
 

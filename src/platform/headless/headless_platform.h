@@ -11,7 +11,9 @@
 
 #include "platform/headless/virtual_audio.h"
 #include "platform/headless/virtual_clock.h"
+#include "platform/input.h"
 #include "platform/platform.h"
+#include "platform/windows.h"
 
 namespace corvane::platform {
 
@@ -28,6 +30,27 @@ class HeadlessPlatform : public Platform {
     // run never leaves processes behind.
     bool start_processes = false;
     uint64_t wall_clock_epoch_ms = 1700000000000ull;  // wall clock at virtual time 0
+    // The display modes full screen may switch to; empty: the desktop's own.
+    std::vector<DisplayMode> display_modes;
+    bool refuse_display_change = false;  // the system refuses every mode switch
+  };
+
+  // What the headless windows keep beyond window 0's record: every window's state as the
+  // window calls left it.
+  struct GameWindowRecord {
+    bool exists = false;
+    bool visible = false;
+    std::string title;
+    Size client;
+    Point position;
+    int alpha = 255;
+    ZOrder z_order = ZOrder::kTop;
+    bool minimised = false;
+    bool maximised = false;
+    bool resizable = false;
+    bool maximise_box = true;
+    int flashes = 0;
+    int frames_presented = 0;  // windows 1..3: presentations (pixels or black)
   };
 
   struct WindowState {
@@ -82,6 +105,33 @@ class HeadlessPlatform : public Platform {
   void WaitForEvent(uint32_t ms) override;
   void PostEvent(const Event& event) override;
 
+  // The input state follows the events as the pump takes them: keys and buttons go down and
+  // up, the cursor moves, focus changes window 0's activity, joystick events fill their slot.
+  void TakeInputSnapshot(InputSnapshot* out) override;
+  void SetCursorVisible(bool visible) override { cursor_visible_ = visible; }
+  bool cursor_visible() const { return cursor_visible_; }
+
+  bool CreateGameWindow(int window, const GameWindowSpec& spec) override;
+  void DestroyGameWindow(int window) override;
+  GameWindowFacts QueryGameWindow(int window) override;
+  void SetGameWindowVisible(int window, bool visible) override;
+  void SetGameWindowTitle(int window, std::string_view cp932_title) override;
+  void MoveGameWindow(int window, Point outer_position) override;
+  void SetGameWindowClientSize(int window, Size client) override;
+  void SetGameWindowOpacity(int window, int alpha) override;
+  void SetGameWindowZOrder(int window, ZOrder order) override;
+  void ChangeGameWindowShow(int window, WindowShowChange change) override;
+  void FlashGameWindow(int window, int timeout_ms, int count) override;
+  void SetGameWindowFrame(int window, bool resizable, bool maximise_box) override;
+  void PresentGameWindowPixels(int window, const uint8_t* pixels, int stride, Rect source,
+                               Point at) override;
+  void PresentGameWindowBlack(int window) override;
+  std::vector<DisplayMode> DisplayModes() override;
+  bool SetFullScreen(bool on, const DisplayMode& mode, std::string* failure) override;
+  // Every window's record (window 0's mirrors the main window).
+  GameWindowRecord game_window(int window);
+  bool full_screen() const { return full_screen_; }
+
   // Headless runs start no process unless settings().start_processes asks for it; every request
   // is recorded in process_starts().
   bool StartProcess(const std::string& path, const std::vector<std::string>& args) override;
@@ -118,6 +168,15 @@ class HeadlessPlatform : public Platform {
   std::vector<ProcessStart> process_starts_;
   std::mutex events_mutex_;
   std::deque<Event> events_;
+  void ApplyToInput(const Event& event);
+  InputSnapshot input_;  // keys, cursor and joysticks; guarded by events_mutex_
+  GameWindowRecord windows_[kMaxGameWindows];  // window 0: what the main window lacks
+  bool full_screen_ = false;
+  Size windowed_client_;  // window 0's client size before full screen
+  GameWindowRecord* Record(int window) {
+    return window >= 0 && window < kMaxGameWindows ? &windows_[window] : nullptr;
+  }
+  bool cursor_visible_ = true;
 };
 
 }  // namespace corvane::platform

@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -11,11 +13,15 @@
 #include <vector>
 
 #include "platform/encoding.h"
+#include "platform/files.h"
+#include "platform/input.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/spawn.h"
+#include "platform/system.h"
+#include "platform/windows.h"
 
 extern "C" __attribute__((weak)) void __lsan_disable();
 extern "C" __attribute__((weak)) void __lsan_enable();
@@ -43,7 +49,19 @@ int StartSdl() {
   // Only drivers that show something, unless the user chose one: without a display SDL would
   // otherwise settle for one that draws nowhere.
   if (!SDL_getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland,kmsdrm");
-  return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  // Closing the last window is a close request like any other: the game's close mode decides
+  // whether the program ends.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return -1;
+  // Controllers are welcome but not needed: a machine without them still runs the game.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  // The community mapping database, when the system or the player provides one.
+  for (const char* path : {"/usr/share/sdl-jstest/gamecontrollerdb.txt",
+                           "/usr/share/games/gamecontrollerdb.txt", "gamecontrollerdb.txt"}) {
+    SDL_GameControllerAddMappingsFromFile(path);
+  }
+  return 0;
 }
 
 void EndSdl() {
@@ -63,11 +81,32 @@ MouseButton ButtonFor(uint8_t sdl_button) {
   return MouseButton::kNone;
 }
 
+// The mouse buttons as Windows numbers them among the virtual keys.
+constexpr struct {
+  uint32_t mask;
+  int virtual_key;
+} kMouseKeys[] = {{SDL_BUTTON_LMASK, kVkLeftButton},
+                  {SDL_BUTTON_RMASK, kVkRightButton},
+                  {SDL_BUTTON_MMASK, kVkMiddleButton},
+                  {SDL_BUTTON_X1MASK, kVkExtraButton1},
+                  {SDL_BUTTON_X2MASK, kVkExtraButton2}};
+
+// Shows width x height pixels (rows stride bytes apart) at `at` in the window's client area.
+void BlitTo(SDL_Window* window, const uint8_t* first, int stride, int width, int height, Point at);
+
 class SdlPlatform : public Platform {
  public:
   SdlPlatform() : main_thread_(std::this_thread::get_id()) { wake_event_ = SDL_RegisterEvents(1); }
   ~SdlPlatform() override {
     audio_.reset();
+    for (SDL_Window*& w : sub_windows_) {
+      if (w) SDL_DestroyWindow(w);
+      w = nullptr;
+    }
+    for (SDL_GameController*& pad : pads_) {
+      if (pad) SDL_GameControllerClose(pad);
+      pad = nullptr;
+    }
     DestroyMainWindow();
     EndSdl();
   }
@@ -180,6 +219,102 @@ class SdlPlatform : public Platform {
   bool StartProcess(const std::string& path, const std::vector<std::string>& args) override {
     return SpawnDetached(path, args);
   }
+
+  void TakeInputSnapshot(InputSnapshot* out) override;
+  void SetCursorVisible(bool visible) override {
+    OnMainThread([visible] { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); });
+  }
+
+  bool CreateGameWindow(int n, const GameWindowSpec& spec) override;
+  void DestroyGameWindow(int n) override {
+    if (n == 0) return DestroyMainWindow();
+    OnMainThread([this, n] {
+      if (SDL_Window* w = WindowAt(n)) SDL_DestroyWindow(w);
+      if (n > 0 && n < kMaxGameWindows) sub_windows_[n] = nullptr;
+    });
+  }
+  GameWindowFacts QueryGameWindow(int n) override;
+  void SetGameWindowVisible(int n, bool visible) override {
+    OnWindow(n, [visible](SDL_Window* w) { visible ? SDL_ShowWindow(w) : SDL_HideWindow(w); });
+  }
+  void SetGameWindowTitle(int n, std::string_view cp932_title) override {
+    const std::string utf8 = Cp932ToUtf8Lossy(cp932_title);
+    OnWindow(n, [utf8](SDL_Window* w) { SDL_SetWindowTitle(w, utf8.c_str()); });
+  }
+  void MoveGameWindow(int n, Point p) override {
+    OnWindow(n, [p](SDL_Window* w) { SDL_SetWindowPosition(w, p.x, p.y); });
+  }
+  void SetGameWindowClientSize(int n, Size size) override {
+    OnWindow(n, [size](SDL_Window* w) { SDL_SetWindowSize(w, size.width, size.height); });
+  }
+  void SetGameWindowOpacity(int n, int alpha) override {
+    OnWindow(n, [alpha](SDL_Window* w) { SDL_SetWindowOpacity(w, alpha / 255.0f); });
+  }
+  void SetGameWindowZOrder(int n, ZOrder order) override {
+    OnWindow(n, [order](SDL_Window* w) {
+      SDL_SetWindowAlwaysOnTop(w, order == ZOrder::kTopmost ? SDL_TRUE : SDL_FALSE);
+      if (order == ZOrder::kTop || order == ZOrder::kTopmost) SDL_RaiseWindow(w);
+    });
+  }
+  void ChangeGameWindowShow(int n, WindowShowChange change) override {
+    OnWindow(n, [change](SDL_Window* w) {
+      switch (change) {
+        case WindowShowChange::kMinimise:
+          SDL_MinimizeWindow(w);
+          break;
+        case WindowShowChange::kMinimiseAndHide:
+          SDL_MinimizeWindow(w);
+          SDL_HideWindow(w);
+          break;
+        case WindowShowChange::kMaximise:
+          SDL_MaximizeWindow(w);
+          break;
+        case WindowShowChange::kRestore:
+          SDL_RestoreWindow(w);
+          break;
+        case WindowShowChange::kRaise:
+          SDL_ShowWindow(w);
+          SDL_RaiseWindow(w);
+          break;
+      }
+    });
+  }
+  void FlashGameWindow(int n, int, int count) override {
+    OnWindow(n, [count](SDL_Window* w) {
+      SDL_FlashWindow(w, count > 0 ? SDL_FLASH_BRIEFLY : SDL_FLASH_UNTIL_FOCUSED);
+    });
+  }
+  void SetGameWindowFrame(int n, bool resizable, bool) override {
+    OnWindow(n, [resizable](SDL_Window* w) {
+      SDL_SetWindowResizable(w, resizable ? SDL_TRUE : SDL_FALSE);
+    });
+  }
+  void PresentGameWindowPixels(int n, const uint8_t* pixels, int stride, Rect source,
+                               Point at) override {
+    if (n == 0) return PresentPixels(pixels, stride, source, at);
+    if (!pixels || source.width <= 0 || source.height <= 0) return;
+    const uint8_t* first =
+        pixels + static_cast<size_t>(source.y) * stride + 4 * static_cast<size_t>(source.x);
+    const size_t row_bytes = 4 * static_cast<size_t>(source.width);
+    auto copy = std::make_shared<std::vector<uint8_t>>(row_bytes * source.height);
+    for (int y = 0; y < source.height; ++y) {
+      std::memcpy(copy->data() + y * row_bytes, first + static_cast<size_t>(y) * stride, row_bytes);
+    }
+    OnWindow(n, [copy, source, at, row_bytes](SDL_Window* w) {
+      BlitTo(w, copy->data(), static_cast<int>(row_bytes), source.width, source.height, at);
+    });
+  }
+  void PresentGameWindowBlack(int n) override {
+    if (n == 0) return PresentBlack();
+    OnWindow(n, [](SDL_Window* w) {
+      if (SDL_Surface* surface = SDL_GetWindowSurface(w)) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        SDL_UpdateWindowSurface(w);
+      }
+    });
+  }
+  std::vector<DisplayMode> DisplayModes() override;
+  bool SetFullScreen(bool on, const DisplayMode& mode, std::string* failure) override;
   bool RunProcessAndWait(const std::string& path, const std::vector<std::string>& args) override {
     return RunAndWait(path, args);
   }
@@ -199,6 +334,13 @@ class SdlPlatform : public Platform {
       pending_.push_back(std::move(action));
     }
     Wake();
+  }
+  // A call on window n, on the thread that owns the windows.
+  template <typename Action>
+  void OnWindow(int n, Action action) {
+    OnMainThread([this, n, action] {
+      if (SDL_Window* w = WindowAt(n)) action(w);
+    });
   }
   void Wake() {
     SDL_Event e = {};
@@ -250,8 +392,53 @@ class SdlPlatform : public Platform {
     return pressed;
   }
 
+  SDL_Window* WindowAt(int n) {
+    if (n == 0) return window_;
+    return n > 0 && n < kMaxGameWindows ? sub_windows_[n] : nullptr;
+  }
+  int IndexOf(uint32_t window_id) {
+    for (int n = 0; n < kMaxGameWindows; ++n) {
+      SDL_Window* w = WindowAt(n);
+      if (w && SDL_GetWindowID(w) == window_id) return n;
+    }
+    return 0;
+  }
+  void OpenController(int device_index) {
+    if (!SDL_IsGameController(device_index)) return;
+    for (SDL_GameController*& pad : pads_) {
+      if (pad) continue;
+      pad = SDL_GameControllerOpen(device_index);
+      return;
+    }
+  }
+  void CloseController(SDL_JoystickID id) {
+    for (SDL_GameController*& pad : pads_) {
+      if (pad && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == id) {
+        SDL_GameControllerClose(pad);
+        pad = nullptr;
+      }
+    }
+  }
+  void SnapshotControllers(InputSnapshot* out);
+  static void SaveScreenshot(SDL_Window* window) {
+    SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+    if (!surface) return;
+    const std::string folder = UserPicturesFolder();
+    CreateDirectories(folder);
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    const time_t seconds = tv.tv_sec;
+    tm local;
+    localtime_r(&seconds, &local);
+    char name[64];
+    std::strftime(name, sizeof name, "corvane-%Y%m%d-%H%M%S.bmp", &local);
+    SDL_SaveBMP(surface, (folder + "/" + name).c_str());
+  }
+
   std::thread::id main_thread_;
   SDL_Window* window_ = nullptr;
+  SDL_Window* sub_windows_[kMaxGameWindows] = {};  // windows 1..3
+  SDL_GameController* pads_[kMaxJoysticks] = {};
   uint32_t wake_event_ = 0;
   std::mutex mutex_;
   std::vector<std::function<void()>> pending_;
@@ -309,9 +496,9 @@ bool SdlPlatform::CreateMainWindow(const WindowParams& params) {
   DestroyMainWindow();
   std::string title = Cp932ToUtf8Lossy(params.title);
   LeakCheckPause pause;
-  window_ =
-      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       params.client_size.width, params.client_size.height, SDL_WINDOW_HIDDEN);
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             params.client_size.width, params.client_size.height,
+                             SDL_WINDOW_HIDDEN | (params.resizable ? SDL_WINDOW_RESIZABLE : 0));
   if (!window_) return false;
   FillBlack();
   return true;
@@ -337,9 +524,12 @@ void SdlPlatform::PresentPixels(const uint8_t* pixels, int stride, Rect source, 
 }
 
 void SdlPlatform::Blit(const uint8_t* first, int stride, int width, int height, Point at) {
-  if (!window_) return;
+  if (window_) BlitTo(window_, first, stride, width, height, at);
+}
+
+void BlitTo(SDL_Window* window, const uint8_t* first, int stride, int width, int height, Point at) {
   LeakCheckPause pause;
-  SDL_Surface* target = SDL_GetWindowSurface(window_);
+  SDL_Surface* target = SDL_GetWindowSurface(window);
   if (!target) return;
   SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
       const_cast<uint8_t*>(first), width, height, 32, stride, SDL_PIXELFORMAT_ARGB8888);
@@ -349,7 +539,7 @@ void SdlPlatform::Blit(const uint8_t* first, int stride, int width, int height, 
   SDL_BlitSurface(source, nullptr, target, &to);
   SDL_FreeSurface(source);
   // The blit clipped `to` to the surface; only that part changed.
-  if (to.w > 0 && to.h > 0) SDL_UpdateWindowSurfaceRects(window_, &to, 1);
+  if (to.w > 0 && to.h > 0) SDL_UpdateWindowSurfaceRects(window, &to, 1);
 }
 
 bool SdlPlatform::Translate(const SDL_Event& e, Event* out) {
@@ -359,7 +549,22 @@ bool SdlPlatform::Translate(const SDL_Event& e, Event* out) {
       out->type = EventType::kQuit;
       return true;
     case SDL_WINDOWEVENT:
+      out->window = IndexOf(e.window.windowID);
       switch (e.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+          out->type = EventType::kMinimised;
+          return true;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          out->type = EventType::kMaximised;
+          return true;
+        case SDL_WINDOWEVENT_RESTORED:
+          out->type = EventType::kRestored;
+          return true;
+        case SDL_WINDOWEVENT_MOVED:
+          out->type = EventType::kMoved;
+          out->x = e.window.data1;
+          out->y = e.window.data2;
+          return true;
         case SDL_WINDOWEVENT_CLOSE:
           out->type = EventType::kCloseRequest;
           return true;
@@ -381,10 +586,25 @@ bool SdlPlatform::Translate(const SDL_Event& e, Event* out) {
       return false;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
+      out->window = IndexOf(e.key.windowID);
+      // Full screen and back: Alt+Enter or F11, as players expect of a game.
+      if (e.type == SDL_KEYDOWN && !e.key.repeat &&
+          (e.key.keysym.scancode == SDL_SCANCODE_F11 ||
+           (e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
+        out->type = EventType::kToggleFullScreen;
+        return true;
+      }
+      // Print Screen also keeps a picture of the window in the player's pictures folder; the
+      // game sees the key as well.
+      if (e.type == SDL_KEYDOWN && !e.key.repeat &&
+          e.key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN) {
+        SaveScreenshot(WindowAt(out->window));
+      }
       out->type = e.type == SDL_KEYDOWN ? EventType::kKeyDown : EventType::kKeyUp;
       out->key = VirtualKeyForScancode(e.key.keysym.scancode);
       return out->key != 0;
     case SDL_MOUSEMOTION:
+      out->window = IndexOf(e.motion.windowID);
       out->type = EventType::kMouseMove;
       out->x = e.motion.x;
       out->y = e.motion.y;
@@ -393,16 +613,161 @@ bool SdlPlatform::Translate(const SDL_Event& e, Event* out) {
     case SDL_MOUSEBUTTONUP:
       out->type =
           e.type == SDL_MOUSEBUTTONDOWN ? EventType::kMouseButtonDown : EventType::kMouseButtonUp;
+      out->window = IndexOf(e.button.windowID);
       out->button = ButtonFor(e.button.button);
       out->x = e.button.x;
       out->y = e.button.y;
       return out->button != MouseButton::kNone;
     case SDL_MOUSEWHEEL:
       out->type = EventType::kMouseWheel;
+      out->window = IndexOf(e.wheel.windowID);
       out->wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      return out->wheel != 0;
+    case SDL_FINGERDOWN:
+      out->type = EventType::kTouch;
+      out->window = IndexOf(e.tfinger.windowID);
       return true;
+    case SDL_CONTROLLERDEVICEADDED:
+      OpenController(e.cdevice.which);
+      return false;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      CloseController(e.cdevice.which);
+      return false;
   }
   return false;
+}
+
+void SdlPlatform::SnapshotControllers(InputSnapshot* out) {
+  for (int j = 0; j < kMaxJoysticks; ++j) {
+    SDL_GameController* pad = pads_[j];
+    if (!pad) continue;
+    JoystickState& state = out->joysticks[j];
+    state.present = true;
+    state.read_ok = SDL_GameControllerGetAttached(pad) == SDL_TRUE;
+    if (!state.read_ok) continue;
+    state.x = AxisFromSigned(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX));
+    state.y = AxisFromSigned(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY));
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX && b < kMaxJoystickButtons; ++b) {
+      if (SDL_GameControllerGetButton(pad, static_cast<SDL_GameControllerButton>(b)))
+        state.buttons |= uint32_t{1} << b;
+    }
+  }
+}
+
+void SdlPlatform::TakeInputSnapshot(InputSnapshot* out) {
+  *out = InputSnapshot{};
+  LeakCheckPause pause;
+  int count = 0;
+  const uint8_t* keys = SDL_GetKeyboardState(&count);
+  for (int sc = 0; keys && sc < count; ++sc) {
+    if (!keys[sc]) continue;
+    if (const uint32_t vk = VirtualKeyForScancode(sc)) out->keys[vk] = kKeyDownBit;
+    if (const uint32_t side = SideVirtualKeyForScancode(sc)) out->keys[side] = kKeyDownBit;
+  }
+  Point global;
+  const uint32_t buttons = SDL_GetGlobalMouseState(&global.x, &global.y);
+  for (const auto& m : kMouseKeys) {
+    if (buttons & m.mask) out->keys[m.virtual_key] = kKeyDownBit;
+  }
+  for (int n = 0; n < kMaxGameWindows; ++n) {
+    SDL_Window* w = WindowAt(n);
+    if (!w) continue;
+    const uint32_t flags = SDL_GetWindowFlags(w);
+    out->window_exists[n] = true;
+    out->window_active[n] = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+    out->window_minimised[n] = (flags & SDL_WINDOW_MINIMIZED) != 0;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(w, &x, &y);
+    out->cursor[n] = {global.x - x, global.y - y};
+  }
+  SnapshotControllers(out);
+}
+
+bool SdlPlatform::CreateGameWindow(int n, const GameWindowSpec& spec) {
+  if (n == 0) return CreateMainWindow({spec.title, spec.client, spec.resizable});
+  if (n < 1 || n >= kMaxGameWindows) return false;
+  const std::string title = Cp932ToUtf8Lossy(spec.title);
+  // Created on the thread that owns the windows; from the game thread the result is assumed.
+  auto created = std::make_shared<bool>(false);
+  OnMainThread([this, n, title, spec, created] {
+    if (sub_windows_[n]) SDL_DestroyWindow(sub_windows_[n]);
+    sub_windows_[n] = SDL_CreateWindow(title.c_str(), spec.position.x, spec.position.y,
+                                       spec.client.width, spec.client.height, SDL_WINDOW_HIDDEN);
+    *created = sub_windows_[n] != nullptr;
+  });
+  return std::this_thread::get_id() == main_thread_ ? *created : true;
+}
+
+GameWindowFacts SdlPlatform::QueryGameWindow(int n) {
+  GameWindowFacts facts;
+  SDL_Window* w = WindowAt(n);
+  if (!w) return facts;
+  const uint32_t flags = SDL_GetWindowFlags(w);
+  facts.exists = true;
+  facts.visible = (flags & SDL_WINDOW_SHOWN) != 0;
+  facts.active = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+  facts.minimised = (flags & SDL_WINDOW_MINIMIZED) != 0;
+  facts.maximised = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+  SDL_GetWindowPosition(w, &facts.position.x, &facts.position.y);
+  SDL_GetWindowSize(w, &facts.client.width, &facts.client.height);
+  facts.monitor = std::max(SDL_GetWindowDisplayIndex(w), 0);
+  return facts;
+}
+
+std::vector<DisplayMode> SdlPlatform::DisplayModes() {
+  std::vector<DisplayMode> modes;
+  const int display = window_ ? std::max(SDL_GetWindowDisplayIndex(window_), 0) : 0;
+  const int count = SDL_GetNumDisplayModes(display);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDisplayMode(display, i, &mode) != 0) continue;
+    const DisplayMode m{{mode.w, mode.h}, static_cast<int>(SDL_BITSPERPIXEL(mode.format))};
+    if (std::find(modes.begin(), modes.end(), m) == modes.end()) modes.push_back(m);
+  }
+  // The desktop's own mode is always there, whatever depth the driver reports for the others.
+  const DisplayFacts desktop = Desktop();
+  const DisplayMode own{desktop.size, 32};
+  if (std::find(modes.begin(), modes.end(), own) == modes.end()) modes.push_back(own);
+  return modes;
+}
+
+bool SdlPlatform::SetFullScreen(bool on, const DisplayMode& mode, std::string* failure) {
+  if (std::this_thread::get_id() != main_thread_) {
+    OnMainThread([this, on, mode] { SetFullScreen(on, mode, nullptr); });
+    return true;
+  }
+  if (!window_) return false;
+  LeakCheckPause pause;
+  if (!on) {
+    // Back to a window of the size it had (`mode` carries it): without a window manager the
+    // window would keep the monitor's size.
+    const bool ok = SDL_SetWindowFullscreen(window_, 0) == 0;
+    if (mode.size.width > 0 && mode.size.height > 0)
+      SDL_SetWindowSize(window_, mode.size.width, mode.size.height);
+    return ok;
+  }
+  const DisplayFacts desktop = Desktop();
+  int result = 0;
+  if (mode.size == desktop.size) {
+    // The desktop's own resolution needs no mode change.
+    result = SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    SDL_DisplayMode wanted = {};
+    wanted.w = mode.size.width;
+    wanted.h = mode.size.height;
+    SDL_DisplayMode closest;
+    const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+    result = SDL_GetClosestDisplayMode(display, &wanted, &closest) ? 0 : -1;
+    if (result == 0) result = SDL_SetWindowDisplayMode(window_, &closest);
+    if (result == 0) result = SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN);
+  }
+  if (result != 0) {
+    // Undo what went through, so the window is as it was.
+    if (failure) *failure = SDL_GetError();
+    SDL_SetWindowFullscreen(window_, 0);
+    return false;
+  }
+  return true;
 }
 
 bool SdlPlatform::PollEvent(Event* out) {

@@ -41,6 +41,11 @@ uint8_t CommandErrorSwitch(int command);
 // The current sound folder ("S0" at start, a system variable) inside which relative sound names
 // are taken.
 std::string& CurrentSoundFolder();
+// Screen-mode settings scripts change through the window code: running while the main window
+// is inactive, and stopping (0) or running (1) game clocks 1..4.
+void SetRunWhileInactive(bool on);
+void StopGameClock(int clock);
+void RunGameClock(int clock);
 
 // Empties the message buffer that the message commands build (FILEREAD's switch asks for it).
 void ResetMessageBuffer();
