@@ -12,6 +12,23 @@
 namespace corvane::platform {
 namespace {
 
+// fontconfig from FcInit to FcFini. Each lookup opens its own session and ends it, so nothing
+// of the library's configuration outlives the call (families are read once and kept by the
+// caller). Objects of the session must be released before it ends: declare them after it.
+class Session {
+ public:
+  Session() : ok_(FcInit() == FcTrue) {}
+  ~Session() {
+    if (ok_) FcFini();
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_;
+};
+
 struct PatternDeleter {
   void operator()(FcPattern* p) const { FcPatternDestroy(p); }
 };
@@ -94,7 +111,8 @@ std::unique_ptr<FcFontSet, FontSetDeleter> ListFonts(FcPattern* pattern) {
 
 std::vector<FontFamily> FontconfigFamilies() {
   std::vector<FontFamily> out;
-  if (!FcInit()) return out;
+  Session session;
+  if (!session.ok()) return out;
   std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
   auto set = ListFonts(pattern.get());
   if (!set) return out;
@@ -126,7 +144,8 @@ std::vector<FontFamily> FontconfigFamilies() {
 }
 
 bool FontconfigFileOf(const std::string& utf8_family, std::string* file, int32_t* face_index) {
-  if (!FcInit()) return false;
+  Session session;
+  if (!session.ok()) return false;
   std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
   FcPatternAddString(pattern.get(), FC_FAMILY,
                      reinterpret_cast<const FcChar8*>(utf8_family.c_str()));

@@ -65,6 +65,36 @@ TEST(FontSets, TheFixedSetMapsWindowsNamesOntoTheInstalledFamilies) {
   EXPECT_EQ(Named(fixed, "ＭＳ ゴシック")->file, Named(fixed, "IPAゴシック")->file);
 }
 
+// The desktop set: every fontconfig family once, by its Japanese name when it has one, with the
+// script and pitch fontconfig gives, and the Windows names after them.
+TEST(FontSets, TheDesktopSetListsFontconfigFamiliesOnce) {
+  const std::vector<FontFamily> system = platform::SystemFontSet();
+  std::vector<std::string> names;
+  for (const FontFamily& f : system) names.push_back(f.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+  struct Expect {
+    const char* name;
+    uint8_t non_japanese;
+    uint8_t pitch;
+  } expected[] = {
+      {"IPAゴシック", 0, platform::kPitchFixed},
+      {"IPA Pゴシック", 0, platform::kPitchVariable},
+      {"DejaVu Sans", 1, platform::kPitchVariable},
+      {"DejaVu Sans Mono", 1, platform::kPitchFixed},
+  };
+  for (const Expect& e : expected) {
+    const FontFamily* f = Named(system, e.name);
+    ASSERT_NE(f, nullptr) << e.name;
+    EXPECT_EQ(f->non_japanese, e.non_japanese) << e.name;
+    EXPECT_EQ(f->pitch_class, e.pitch) << e.name;
+    EXPECT_TRUE(f->stands_for.empty()) << e.name;
+  }
+  EXPECT_EQ(Named(system, "IPAGothic"), nullptr);  // the Japanese name is the one shown
+  ASSERT_NE(Named(system, "ＭＳ ゴシック"), nullptr);
+  EXPECT_EQ(Named(system, "ＭＳ ゴシック")->file, Named(system, "IPAゴシック")->file);
+}
+
 TEST(FontSets, WindowsNamesNeedAFamilyOfTheSameScriptAndPitch) {
   struct Case {
     const char* what;
