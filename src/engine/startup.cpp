@@ -281,7 +281,10 @@ StepResult CreateMainWindowAndTrees(RunState& s) {
   }
   s.main_window_created = true;
   const platform::Size design{config.screen_width, config.screen_height};
-  window::InitialiseDisplay(design, s.client_size, window::kDefaultScalingCode);
+  // The system data files choose how full screen scales and whether it may change the monitor's
+  // resolution.
+  window::InitialiseDisplay(design, s.client_size, runtime::Settings().scaling_code);
+  window::Display().change_resolution = runtime::Settings().change_resolution_for_full_screen;
   window::InitialiseMainWindowRecord(config.title, design);
   // The window is shown now unless the game asks for it after its first frame.
   if (!config.show_window_after_first_frame) s.platform->ShowMainWindow();

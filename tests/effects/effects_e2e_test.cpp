@@ -266,3 +266,53 @@ EXIT
 
 }  // namespace
 }  // namespace corvane::effects
+
+namespace corvane::effects {
+namespace {
+
+// FONTSLOT and DRAWTEXT draw through the text subsystem with the real headless fonts: ink of the
+// chosen slot's colour lands inside the character cell at LEFT/TOP and nowhere else.
+TEST(EffectScripts, DrawTextInksTheCellWithTheChosenSlot) {
+  const std::string source = R"(global int ink
+global int solid
+global int outside
+global int px
+global int x
+global int y
+*SYSTEM_START
+CG NAME="t" IMAGE="p.png" ORDER=1
+CGEFFECT NAME="t" MARGIN=1 LEFT=0 TOP=0 RIGHT=37 BOTTOM=34
+CGEFFECT NAME="t" FILL=1 LEVEL=0
+FONT SLOT=2 SIZE=28 CELLHEIGHT=30 COLOUR1=0x00FF00
+CGEFFECT NAME="t" FONTSLOT=2 DRAWTEXT=1 LEVEL=0 TEXT="あ" LEFT=4 TOP=3
+y = 0
+WHILE y < 36
+  x = 0
+  WHILE x < 40
+    CGINFO NAME="t" RESULT=px WINDOWPIXEL=1 POINTX=x POINTY=y
+    IF px != -16777216
+      IF x >= 4 && x < 32 && y >= 3 && y < 33
+        ink += 1
+      ELSE
+        outside += 1
+      IFEND
+    IFEND
+    IF px == -16711936
+      solid += 1
+    IFEND
+    x += 1
+  WEND
+  y += 1
+WEND
+EXIT
+)";
+  e2e::GameRun run = RunWithSample(source);
+  ASSERT_TRUE(run.assembled) << run.assembler_error;
+  EXPECT_EQ(run.ErrorId(), 0) << run.ErrorText();
+  EXPECT_GT(run.Var("1000").get<int64_t>(), 60);  // inked pixels inside the cell
+  EXPECT_GT(run.Var("1001").get<int64_t>(), 20);  // fully inked ones take the slot's colour
+  EXPECT_EQ(run.Var("1002"), 0);                  // nothing outside the cell changed
+}
+
+}  // namespace
+}  // namespace corvane::effects
