@@ -77,7 +77,7 @@ bool VorbisStream::Open(const uint8_t* image, size_t size) {
   vorbis_info* info = nullptr;
   if (!ov_seekable(&impl_->file) || ov_streams(&impl_->file) != 1 ||
       !(info = ov_info(&impl_->file, -1)) || info->channels < 1 || info->channels > 2 ||
-      info->rate <= 0) {
+      info->rate <= 0 || info->rate > 1000000) {
     Close();
     return false;
   }

@@ -48,7 +48,8 @@ bool ParseWav(const uint8_t* image, size_t size, WavLayout* out) {
   out->average_bytes = U32(f + 8);
   out->block_align = U16(f + 12);
   out->bits = U16(f + 14);
-  if (out->rate == 0 || (out->channels != 1 && out->channels != 2) || out->block_align == 0)
+  if (out->rate == 0 || out->rate > kMaxSampleRate || (out->channels != 1 && out->channels != 2) ||
+      out->block_align == 0)
     return false;
   if (out->tag == kWavePcm) {
     if (out->bits != 8 && out->bits != 16) return false;

@@ -10,6 +10,9 @@ namespace corvane::sound {
 constexpr uint16_t kWavePcm = 1;
 constexpr uint16_t kWaveMsAdpcm = 2;
 constexpr uint16_t kWaveImaAdpcm = 0x11;
+// Rates above this are refused: no sound has them, and they would take byte positions (times in
+// ms x bytes per second) out of 64-bit range.
+constexpr uint32_t kMaxSampleRate = 1000000;
 
 // The format of PCM samples as a sound buffer plays them.
 struct PcmFormat {
@@ -37,8 +40,9 @@ struct WavLayout {
 // its data padded to an even size, up to the RIFF size + 8. The first "fmt " and the first
 // "data" chunk are taken. False for anything that is not a sound the runtime can play safely: a
 // chunk running past the file or the RIFF size, no "fmt " or "data" chunk, a format chunk
-// shorter than 16 bytes, a rate of 0, channel counts other than 1 or 2; for PCM, sample sizes
-// other than 8 or 16 bits and a block align other than channels x bytes per sample.
+// shorter than 16 bytes, a rate of 0 or above kMaxSampleRate, channel counts other than 1 or 2; for
+// PCM, sample sizes other than 8 or 16 bits and a block align other than channels x bytes per
+// sample.
 bool ParseWav(const uint8_t* image, size_t size, WavLayout* out);
 
 // Converts the data chunk of an MS ADPCM or IMA ADPCM file to 16-bit PCM. False for other tags

@@ -67,6 +67,7 @@ TEST(WavFile, RefusesHostileFiles) {
          return Riff({Chunk("fmt ", f), good_data});
        }()},
       {"rate 0", Riff({Chunk("fmt ", Pcm(1, 8, 0)), good_data})},
+      {"rate above a million", Riff({Chunk("fmt ", Pcm(1, 8, 1000001)), good_data})},
       {"no channels", Riff({Chunk("fmt ", FormatChunkData(1, 0, 8000, 1, 8)), good_data})},
       {"three channels", Riff({Chunk("fmt ", FormatChunkData(1, 3, 8000, 3, 8)), good_data})},
       {"24-bit samples", Riff({Chunk("fmt ", FormatChunkData(1, 1, 8000, 3, 24)), good_data})},

@@ -119,7 +119,7 @@ TEST_F(Dispatch, CommandSlotsReportUnboundAndNotYetAvailableCommands) {
     runtime::ErrorId error;  // 0: runs without error
   };
   const Case cases[] = {{16, 900050}, {59, 900050}, {85, 900050}, {120, 900050}, {2, 900090},
-                        {89, 900090}, {70, 900090}, {0, 0},       {51, 0},       {15, 0}};
+                        {71, 900090}, {70, 900090}, {0, 0},       {51, 0},       {15, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     TearDown();
