@@ -118,7 +118,7 @@ TEST_F(Dispatch, CommandSlotsReportUnboundAndNotYetAvailableCommands) {
     int command;
     runtime::ErrorId error;  // 0: runs without error
   };
-  const Case cases[] = {{16, 900050}, {59, 900050}, {85, 900050}, {120, 900050}, {2, 900090},
+  const Case cases[] = {{16, 900050}, {59, 900050}, {85, 900050}, {120, 900050}, {12, 900090},
                         {71, 900090}, {70, 900090}, {0, 0},       {51, 0},       {15, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
