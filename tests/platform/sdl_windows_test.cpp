@@ -5,41 +5,15 @@
 
 #include <cstdlib>
 
-#include "child_process.h"
 #include "platform/input.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/windows.h"
+#include "sdl_on_xvfb.h"
 
 namespace corvane::platform {
 namespace {
 
-class SdlWindows : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (corvane::testing::FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_TRUE(xvfb_.Start());
-    setenv("DISPLAY", xvfb_.display().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    std::string why;
-    backend_ = OpenSdlPlatform(&why);
-    ASSERT_TRUE(backend_) << why;
-  }
-  void TearDown() override { backend_.reset(); }
-
-  template <typename Condition>
-  bool PumpUntil(Condition condition) {
-    Event e;
-    for (int i = 0; i < 2000 && !condition(); ++i) {
-      while (backend_->PollEvent(&e)) {
-      }
-      backend_->SleepMs(1);
-    }
-    return condition();
-  }
-
-  corvane::testing::XvfbServer xvfb_;
-  std::unique_ptr<Platform> backend_;
-};
+class SdlWindows : public SdlOnXvfb {};
 
 TEST_F(SdlWindows, SubWindowsOpenMoveHideAndClose) {
   ASSERT_TRUE(backend_->CreateMainWindow({"main", {320, 240}}));

@@ -2,25 +2,10 @@
 
 #include <SDL.h>
 
-extern "C" __attribute__((weak)) void __lsan_disable();
-extern "C" __attribute__((weak)) void __lsan_enable();
+#include "platform/sdl/leak_check_pause.h"
 
 namespace corvane::platform {
 namespace {
-
-// SDL's audio drivers (ALSA, PulseAudio) keep some data for the life of the process; what they
-// allocate while the device opens and closes is not counted by a leak checker.
-class LeakCheckPause {
- public:
-  LeakCheckPause() {
-    if (__lsan_disable) __lsan_disable();
-  }
-  ~LeakCheckPause() {
-    if (__lsan_enable) __lsan_enable();
-  }
-  LeakCheckPause(const LeakCheckPause&) = delete;
-  LeakCheckPause& operator=(const LeakCheckPause&) = delete;
-};
 
 class SdlAudioDevice : public AudioDevice {
  public:

@@ -17,32 +17,15 @@
 #include "platform/input.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
+#include "platform/sdl/leak_check_pause.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/spawn.h"
 #include "platform/system.h"
 #include "platform/windows.h"
 
-extern "C" __attribute__((weak)) void __lsan_disable();
-extern "C" __attribute__((weak)) void __lsan_enable();
-
 namespace corvane::platform {
 namespace {
-
-// SDL and the libraries it loads (X11 extensions, the session bus for input methods) keep some
-// data for the life of the process and drop it unfreed when they are unloaded at the end. When the
-// program is built with a leak checker, what the backend allocates inside SDL is not counted.
-class LeakCheckPause {
- public:
-  LeakCheckPause() {
-    if (__lsan_disable) __lsan_disable();
-  }
-  ~LeakCheckPause() {
-    if (__lsan_enable) __lsan_enable();
-  }
-  LeakCheckPause(const LeakCheckPause&) = delete;
-  LeakCheckPause& operator=(const LeakCheckPause&) = delete;
-};
 
 int StartSdl() {
   LeakCheckPause pause;
