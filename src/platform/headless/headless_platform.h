@@ -29,7 +29,7 @@ class HeadlessPlatform : public Platform {
     bool start_processes = false;
     uint64_t wall_clock_epoch_ms = 1700000000000ull;  // wall clock at virtual time 0
     // The display modes full screen may switch to; empty: the desktop's own.
-    std::vector<DisplayMode> display_modes;
+    std::vector<DisplayMode> display_modes = {};
     bool refuse_display_change = false;  // the system refuses every mode switch
   };
 
