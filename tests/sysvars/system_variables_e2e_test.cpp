@@ -193,7 +193,9 @@ TEST(SystemVariableScripts, AssignmentsFollowEachNumbersRule) {
       {"joystick button press count and index agree",
        "@414[33] = 11\nr = @414[33] * 1000 + @547[33]\n", 11425, ""},
       {"joystick button counter by index", "sys_key_counter[425] = -3\nr = @280[33]\n", -3, ""},
-      {"whole system variable target does nothing", "sys_key_counter[] = -5\nr = @151\n", 0, ""},
+      // The input sampling of the frame has already set the counter; the assignment leaves it.
+      {"whole system variable target does nothing", "r = @151\nsys_key_counter[] = -5\nr -= @151\n",
+       0, ""},
   };
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.what);
