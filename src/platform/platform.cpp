@@ -74,6 +74,7 @@ void Platform::ChangeGameWindowShow(int window, WindowShowChange change) {
 }
 
 void Platform::FlashGameWindow(int, int, int) {}
+void Platform::StartWindowDrag(int) {}
 
 void Platform::PresentGameWindowPixels(int window, const uint8_t* pixels, int stride, Rect source,
                                        Point at) {

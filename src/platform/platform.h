@@ -169,6 +169,9 @@ class Platform {
   virtual void ChangeGameWindowShow(int window, WindowShowChange change);
   virtual void FlashGameWindow(int window, int timeout_ms, int count);
   virtual void SetGameWindowFrame(int window, bool resizable, bool maximise_box);
+  // The player drags the window from where the cursor is, as by its caption, until the left
+  // button is released (a click on the game's own drag area).
+  virtual void StartWindowDrag(int window);
   // PresentPixels and PresentBlack for any window (the defaults serve window 0 only).
   virtual void PresentGameWindowPixels(int window, const uint8_t* pixels, int stride, Rect source,
                                        Point at);

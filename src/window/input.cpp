@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "layer/layer.h"
 #include "layer/layer_commands.h"
+#include "layer/layer_tree.h"
 #include "platform/input.h"
 #include "platform/thread.h"
 #include "script/vm/command_api.h"
@@ -270,7 +272,32 @@ void TakeInputSnapshot(platform::Platform& platform) {
   g_input.snapshot = snap;
 }
 
-void UpdateInputState(platform::Platform&) {
+// A left press inside window 0 on a non-black pixel of its click-mask layer drags the window. The
+// mask is read where the cursor lies in design coordinates, less the offsets of the layer and of
+// the sets above it.
+bool ClickMaskHit() {
+  const std::string& name = GameWindowRecord(0).click_mask;
+  if (name.empty() || name.size() > layer::kMaxLayerNameBytes ||
+      name.find(' ') != std::string::npos) {
+    return false;
+  }
+  NormalisedPath path;
+  if (!layer::NormaliseLayerName(name, nullptr, "SCREEN", &path)) return false;
+  const ObjectNode* node = layer::FindLayer(path);
+  const layer::Layer* mask = node ? layer::LayerOf(node) : nullptr;
+  if (!mask || !mask->pixels) return false;
+  int64_t x = g_input.mouse[0].x, y = g_input.mouse[0].y;
+  for (const ObjectNode* n = node; n && n != layer::LayerRoot(); n = n->parent) {
+    if (const layer::Layer* l = layer::LayerOf(n)) {
+      x -= l->x;
+      y -= l->y;
+    }
+  }
+  if (x < 0 || y < 0 || x >= mask->pixels->width() || y >= mask->pixels->height()) return false;
+  return (mask->pixels->PixelAt(static_cast<int32_t>(x), static_cast<int32_t>(y)) & 0xFFFFFF) != 0;
+}
+
+void UpdateInputState(platform::Platform& platform) {
   platform::InputSnapshot snap;
   MessageFed fed;
   {
@@ -284,6 +311,11 @@ void UpdateInputState(platform::Platform&) {
   UpdateMouseEntries(fed);
   UpdateKeyboard();
   UpdateJoysticks(snap);
+  const KeyTableEntry* left = KeyTableAt(platform::kVkLeftButton);
+  if (g_input.active_window == 0 && !g_input.mouse[0].outside && left && left->counter == 1 &&
+      ClickMaskHit()) {
+    platform.StartWindowDrag(0);
+  }
 }
 
 platform::Point DesignToClient(platform::Point design) {

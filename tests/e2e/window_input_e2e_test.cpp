@@ -12,6 +12,7 @@ namespace {
 struct InputRun {
   GameRun run;
   std::vector<std::string> dialogs;
+  platform::HeadlessPlatform::GameWindowRecord main_window;
   platform::HeadlessPlatform::GameWindowRecord sub_window;
   bool cursor_visible = true;
 };
@@ -35,6 +36,7 @@ InputRun RunWithInput(const std::string& source, const std::string& input,
   out.run.result = engine::RunProgram(headless, options);
   out.run.dump = nlohmann::json::parse(vm::VariableDumpJson());
   out.dialogs = headless.dialogs();
+  out.main_window = headless.game_window(0);
   out.sub_window = headless.game_window(1);
   out.cursor_visible = headless.cursor_visible();
   return out;
@@ -347,6 +349,44 @@ TEST(KeyTableInput, LayerQueriesUseTheMousePosition) {
   ASSERT_TRUE(r.run.assembled) << r.run.assembler_error;
   EXPECT_EQ(r.run.ErrorId(), 0) << r.run.ErrorText();
   EXPECT_EQ(Recorded(r), (std::vector<int64_t>{0x00808080, -1}));
+}
+
+// A left press on a non-black pixel of window 0's click-mask layer starts a window drag; the
+// mask is read through the layer's own position, and a press elsewhere or a held button starts
+// none.
+TEST(ClickMask, APressOnTheMaskDragsTheWindow) {
+  const std::string script =
+      "*SYSTEM_START\n"
+      "CG NAME=\"m\" IMAGE=\"\" WIDTH=20 HEIGHT=10 X=100 Y=50 ORDER=1\n"
+      "CGEFFECT NAME=\"m\" FILL=1 LEVEL=0xFFFFFF LEFT=0 TOP=0 RIGHT=10 BOTTOM=10\n"
+      "SCREEN 0 CLICKMASK=\"m\"\n"
+      "WAIT 10\nEXIT\n";
+  struct Case {
+    const char* what;
+    const char* input;
+    int drags;
+  } cases[] = {
+      {"on the white half", "1 mouse move 105 55\n2 mouse down left\n3 mouse up left\n", 1},
+      {"the mask's top-left pixel", "1 mouse move 100 50\n2 mouse down left\n3 mouse up left\n", 1},
+      {"next to it", "1 mouse move 101 51\n2 mouse down left\n3 mouse up left\n", 1},
+      {"on the black half", "1 mouse move 115 55\n2 mouse down left\n3 mouse up left\n", 0},
+      {"outside the mask layer", "1 mouse move 5 5\n2 mouse down left\n3 mouse up left\n", 0},
+      {"a held button starts one drag", "1 mouse move 109 59\n2 mouse down left\n7 mouse up left\n",
+       1},
+      {"two presses",
+       "1 mouse move 100 50\n2 mouse down left\n3 mouse up left\n4 mouse down left\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const InputRun r = RunWithInput(script, c.input);
+    ASSERT_TRUE(r.run.assembled) << r.run.assembler_error;
+    EXPECT_EQ(r.run.ErrorId(), 0) << r.run.ErrorText();
+    EXPECT_EQ(r.main_window.drags, c.drags);
+  }
+  // Without a mask no press drags.
+  const InputRun plain =
+      RunWithInput("*SYSTEM_START\nWAIT 5\nEXIT\n", "1 mouse move 105 55\n2 mouse down left\n");
+  EXPECT_EQ(plain.main_window.drags, 0);
 }
 
 }  // namespace

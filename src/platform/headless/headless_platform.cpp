@@ -298,6 +298,10 @@ void HeadlessPlatform::FlashGameWindow(int window, int, int) {
   if (GameWindowRecord* record = Record(window)) ++record->flashes;
 }
 
+void HeadlessPlatform::StartWindowDrag(int window) {
+  if (GameWindowRecord* record = Record(window)) ++record->drags;
+}
+
 void HeadlessPlatform::SetGameWindowFrame(int window, bool resizable, bool maximise_box) {
   if (GameWindowRecord* record = Record(window)) {
     record->resizable = resizable;

@@ -1,7 +1,7 @@
 // The headless backend: no display, and an audio device that only renders (and records) in step
 // with the clock. Its clock is virtual: a sleep advances it instead of waiting, so runs are fast
-// and give the same result every time. Dialogs print to stderr and take a configured answer. The main window is a record that tests can inspect;
-// events come only from PostEvent.
+// and give the same result every time. Dialogs print to stderr and take a configured answer. The
+// main window is a record that tests can inspect; events come only from PostEvent.
 #pragma once
 #include <atomic>
 #include <deque>
@@ -50,6 +50,7 @@ class HeadlessPlatform : public Platform {
     bool resizable = false;
     bool maximise_box = true;
     int flashes = 0;
+    int drags = 0;             // drags started from the game's drag area
     int frames_presented = 0;  // windows 1..3: presentations (pixels or black)
   };
 
@@ -122,6 +123,7 @@ class HeadlessPlatform : public Platform {
   void SetGameWindowZOrder(int window, ZOrder order) override;
   void ChangeGameWindowShow(int window, WindowShowChange change) override;
   void FlashGameWindow(int window, int timeout_ms, int count) override;
+  void StartWindowDrag(int window) override;
   void SetGameWindowFrame(int window, bool resizable, bool maximise_box) override;
   void PresentGameWindowPixels(int window, const uint8_t* pixels, int stride, Rect source,
                                Point at) override;

@@ -179,6 +179,7 @@ class SdlPlatform : public Platform {
   void DestroyMainWindow() override {
     if (!window_) return;
     LeakCheckPause pause;
+    if (drag_.window == window_) drag_ = {};
     SDL_DestroyWindow(window_);
     window_ = nullptr;
   }
@@ -212,7 +213,10 @@ class SdlPlatform : public Platform {
   void DestroyGameWindow(int n) override {
     if (n == 0) return DestroyMainWindow();
     OnMainThread([this, n] {
-      if (SDL_Window* w = WindowAt(n)) SDL_DestroyWindow(w);
+      if (SDL_Window* w = WindowAt(n)) {
+        if (drag_.window == w) drag_ = {};
+        SDL_DestroyWindow(w);
+      }
       if (n > 0 && n < kMaxGameWindows) sub_windows_[n] = nullptr;
     });
   }
@@ -265,6 +269,14 @@ class SdlPlatform : public Platform {
   void FlashGameWindow(int n, int, int count) override {
     OnWindow(n, [count](SDL_Window* w) {
       SDL_FlashWindow(w, count > 0 ? SDL_FLASH_BRIEFLY : SDL_FLASH_UNTIL_FOCUSED);
+    });
+  }
+  void StartWindowDrag(int n) override {
+    OnWindow(n, [this](SDL_Window* w) {
+      Point cursor;
+      if (!(SDL_GetGlobalMouseState(&cursor.x, &cursor.y) & SDL_BUTTON_LMASK)) return;
+      drag_ = {w, cursor, {}};
+      SDL_GetWindowPosition(w, &drag_.window_start.x, &drag_.window_start.y);
     });
   }
   void SetGameWindowFrame(int n, bool resizable, bool) override {
@@ -421,6 +433,13 @@ class SdlPlatform : public Platform {
   std::thread::id main_thread_;
   SDL_Window* window_ = nullptr;
   SDL_Window* sub_windows_[kMaxGameWindows] = {};  // windows 1..3
+  // A drag from the game's drag area: the window follows the cursor until the left button is up.
+  struct WindowDrag {
+    SDL_Window* window = nullptr;
+    Point cursor_start;
+    Point window_start;
+  } drag_;
+  void FollowDrag();
   SDL_GameController* pads_[kMaxJoysticks] = {};
   uint32_t wake_event_ = 0;
   std::mutex mutex_;
@@ -753,8 +772,20 @@ bool SdlPlatform::SetFullScreen(bool on, const DisplayMode& mode, std::string* f
   return true;
 }
 
+void SdlPlatform::FollowDrag() {
+  if (!drag_.window) return;
+  Point cursor;
+  if (!(SDL_GetGlobalMouseState(&cursor.x, &cursor.y) & SDL_BUTTON_LMASK)) {
+    drag_ = {};
+    return;
+  }
+  SDL_SetWindowPosition(drag_.window, drag_.window_start.x + cursor.x - drag_.cursor_start.x,
+                        drag_.window_start.y + cursor.y - drag_.cursor_start.y);
+}
+
 bool SdlPlatform::PollEvent(Event* out) {
   RunPending();
+  FollowDrag();
   if (TakeActivationRequest()) {
     *out = Event{};
     out->type = EventType::kActivateRequest;
