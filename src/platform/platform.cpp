@@ -29,8 +29,8 @@ void Platform::TakeInputSnapshot(InputSnapshot* out) {
 
 void Platform::SetCursorVisible(bool) {}
 
-bool Platform::CreateGameWindow(int window, const GameWindowSpec& spec) {
-  return window == 0 && CreateMainWindow({spec.title, spec.client});
+bool Platform::CreateGameWindow(int window, const GameWindowParams& wanted) {
+  return window == 0 && CreateMainWindow({wanted.title, wanted.client});
 }
 
 void Platform::DestroyGameWindow(int window) {

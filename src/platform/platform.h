@@ -54,7 +54,7 @@ struct Event {
 };
 
 struct InputSnapshot;
-struct GameWindowSpec;
+struct GameWindowParams;
 struct GameWindowFacts;
 struct DisplayMode;
 enum class ZOrder;
@@ -157,7 +157,7 @@ class Platform {
 
   // --- Game windows 0..3 (platform/windows.h) --------------------------------------------
   // The defaults serve window 0 through the main-window calls above and have no other window.
-  virtual bool CreateGameWindow(int window, const GameWindowSpec& spec);
+  virtual bool CreateGameWindow(int window, const GameWindowParams& wanted);
   virtual void DestroyGameWindow(int window);
   virtual GameWindowFacts QueryGameWindow(int window);
   virtual void SetGameWindowVisible(int window, bool visible);

@@ -8,7 +8,7 @@
 
 namespace corvane::platform {
 
-struct GameWindowSpec {
+struct GameWindowParams {
   std::string title;  // code page 932
   Size client;
   Point position;

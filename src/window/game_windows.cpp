@@ -73,11 +73,11 @@ void ApplyDisplayExtent(int n, platform::Platform& os, int64_t value, bool by_wi
 
 bool CreateSubWindow(int n, platform::Platform& os) {
   GameWindow& w = g_windows[n];
-  platform::GameWindowSpec spec;
-  spec.title = w.title;
-  spec.client = {w.width, w.height};
-  spec.position = {0, 0};
-  if (!os.CreateGameWindow(n, spec)) {
+  platform::GameWindowParams wanted;
+  wanted.title = w.title;
+  wanted.client = {w.width, w.height};
+  wanted.position = {0, 0};
+  if (!os.CreateGameWindow(n, wanted)) {
     ShowMessage(Sjis("エラー"), platform::MessageBoxKind::kOk, platform::MessageBoxIcon::kError,
                 "%s", Sjis("ウィンドウが生成できませんでした。").c_str());
     runtime::QuitFlag() = true;

@@ -17,10 +17,10 @@ class SdlWindows : public SdlOnXvfb {};
 
 TEST_F(SdlWindows, SubWindowsOpenMoveHideAndClose) {
   ASSERT_TRUE(backend_->CreateMainWindow({"main", {320, 240}}));
-  GameWindowSpec spec;
-  spec.title = "sub";
-  spec.client = {128, 96};
-  ASSERT_TRUE(backend_->CreateGameWindow(2, spec));
+  GameWindowParams wanted;
+  wanted.title = "sub";
+  wanted.client = {128, 96};
+  ASSERT_TRUE(backend_->CreateGameWindow(2, wanted));
   backend_->SetGameWindowVisible(2, true);
   EXPECT_TRUE(PumpUntil([&] { return backend_->QueryGameWindow(2).visible; }));
   GameWindowFacts facts = backend_->QueryGameWindow(2);

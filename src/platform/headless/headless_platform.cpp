@@ -194,17 +194,17 @@ void HeadlessPlatform::TakeInputSnapshot(InputSnapshot* out) {
   }
 }
 
-bool HeadlessPlatform::CreateGameWindow(int window, const GameWindowSpec& spec) {
+bool HeadlessPlatform::CreateGameWindow(int window, const GameWindowParams& wanted) {
   GameWindowRecord* record = Record(window);
   if (!record) return false;
-  if (window == 0 && !CreateMainWindow({spec.title, spec.client})) return false;
+  if (window == 0 && !CreateMainWindow({wanted.title, wanted.client})) return false;
   if (window != 0 && settings_.fail_window_creation) return false;
   *record = GameWindowRecord{};
   record->exists = true;
-  record->title = spec.title;
-  record->client = spec.client;
-  record->position = spec.position;
-  record->resizable = spec.resizable;
+  record->title = wanted.title;
+  record->client = wanted.client;
+  record->position = wanted.position;
+  record->resizable = wanted.resizable;
   return true;
 }
 

@@ -112,7 +112,7 @@ class HeadlessPlatform : public Platform {
   void SetCursorVisible(bool visible) override { cursor_visible_ = visible; }
   bool cursor_visible() const { return cursor_visible_; }
 
-  bool CreateGameWindow(int window, const GameWindowSpec& spec) override;
+  bool CreateGameWindow(int window, const GameWindowParams& wanted) override;
   void DestroyGameWindow(int window) override;
   GameWindowFacts QueryGameWindow(int window) override;
   void SetGameWindowVisible(int window, bool visible) override;

@@ -209,7 +209,7 @@ class SdlPlatform : public Platform {
     OnMainThread([visible] { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); });
   }
 
-  bool CreateGameWindow(int n, const GameWindowSpec& spec) override;
+  bool CreateGameWindow(int n, const GameWindowParams& wanted) override;
   void DestroyGameWindow(int n) override {
     if (n == 0) return DestroyMainWindow();
     OnMainThread([this, n] {
@@ -685,16 +685,17 @@ void SdlPlatform::TakeInputSnapshot(InputSnapshot* out) {
   SnapshotControllers(out);
 }
 
-bool SdlPlatform::CreateGameWindow(int n, const GameWindowSpec& spec) {
-  if (n == 0) return CreateMainWindow({spec.title, spec.client, spec.resizable});
+bool SdlPlatform::CreateGameWindow(int n, const GameWindowParams& wanted) {
+  if (n == 0) return CreateMainWindow({wanted.title, wanted.client, wanted.resizable});
   if (n < 1 || n >= kMaxGameWindows) return false;
-  const std::string title = Cp932ToUtf8Lossy(spec.title);
+  const std::string title = Cp932ToUtf8Lossy(wanted.title);
   // Created on the thread that owns the windows; from the game thread the result is assumed.
   auto created = std::make_shared<bool>(false);
-  OnMainThread([this, n, title, spec, created] {
+  OnMainThread([this, n, title, wanted, created] {
     if (sub_windows_[n]) SDL_DestroyWindow(sub_windows_[n]);
-    sub_windows_[n] = SDL_CreateWindow(title.c_str(), spec.position.x, spec.position.y,
-                                       spec.client.width, spec.client.height, SDL_WINDOW_HIDDEN);
+    sub_windows_[n] =
+        SDL_CreateWindow(title.c_str(), wanted.position.x, wanted.position.y, wanted.client.width,
+                         wanted.client.height, SDL_WINDOW_HIDDEN);
     *created = sub_windows_[n] != nullptr;
   });
   return std::this_thread::get_id() == main_thread_ ? *created : true;
