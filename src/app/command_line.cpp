@@ -61,7 +61,8 @@ int ParseCommandLine(int argc, char** argv, CommandLine* out) {
   CLI::Option* game_dir =
       app.add_option("GAME_DIR", out->game_folder,
                      "the game's folder (qvbin/ and/or *.qpf); default: the current folder");
-  app.add_flag("--headless", out->headless, "no window; a virtual audio device and a virtual clock");
+  app.add_flag("--headless", out->headless,
+               "no window; a virtual audio device and a virtual clock");
   app.add_option("--frames", out->frames, "end normally after N frame steps")
       ->type_name("N")
       ->check(CLI::NonNegativeNumber);
@@ -81,6 +82,13 @@ int ParseCommandLine(int argc, char** argv, CommandLine* out) {
   app.add_option("--input", out->input_path,
                  "input events by frame for a headless run (keys, mouse, pads, focus, close)")
       ->type_name("FILE");
+  app.add_option("--scaler", out->scaler,
+                 "how a picture is scaled to a window of another size: hardware (the graphics "
+                 "card, sharp on HiDPI displays), bilinear, sharp (sharpened bilinear) or nearest "
+                 "(the last three pixel-exact in software); default: the game's qvcfg.dat, else "
+                 "hardware")
+      ->type_name("NAME")
+      ->check(CLI::IsMember({"hardware", "bilinear", "sharp", "nearest"}));
   std::string title_word, brand_word;
   CLI::Option* title = app.add_option("--title-word", title_word,
                                       "the word whose checksum unscrambles the compiled scripts")

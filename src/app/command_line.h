@@ -22,6 +22,8 @@ struct CommandLine {
   std::string save_dir;  // --save-dir: the save folder for this run ("" for the usual one)
   std::string record_audio_path;
   std::string input_path;  // scripted input events for a headless run
+  // --scaler: "hardware", "bilinear", "sharp" or "nearest"; "" leaves it to the system data file
+  std::string scaler;
   std::optional<std::string> title_word;
   std::optional<std::string> brand_word;
   // "/info" or "/qvcfg" when given as the first argument, as written.

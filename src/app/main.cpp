@@ -104,6 +104,12 @@ int main(int argc, char** argv) {
   options.save_folder = command_line.save_dir;
   options.record_audio_path = command_line.record_audio_path;
   options.scripted_input = std::move(scripted_input);
+  options.scaler = command_line.scaler == "hardware"   ? corvane::present::ScalerChoice::kHardware
+                   : command_line.scaler == "bilinear" ? corvane::present::ScalerChoice::kBilinear
+                   : command_line.scaler == "sharp" ? corvane::present::ScalerChoice::kSharpBilinear
+                   : command_line.scaler == "nearest"
+                       ? corvane::present::ScalerChoice::kNearest
+                       : corvane::present::ScalerChoice::kFromSettings;
   const corvane::engine::RunResult result = corvane::engine::RunProgram(*backend, options);
   if (!result.note.empty()) std::fprintf(stderr, "corvane: %s\n", result.note.c_str());
   if (result.end == corvane::engine::RunEnd::kNormal) {

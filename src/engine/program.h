@@ -7,6 +7,7 @@
 #include "engine/engine_hooks.h"
 #include "engine/scripted_input.h"
 #include "platform/platform.h"
+#include "present/presenter.h"
 
 namespace corvane::engine {
 
@@ -21,13 +22,15 @@ struct RunOptions {
   std::string start_option;
   // Single-instance locks; off for headless runs so that tests can run side by side.
   bool take_instance_locks = true;
-  int64_t max_frames = -1;             // end normally after this many frame steps; -1 for no limit
+  int64_t max_frames = -1;  // end normally after this many frame steps; -1 for no limit
   // At exit, window 0's last composed frame is written here as PNG ("": none).
   std::string screenshot_path;
   // The folder save files go to for this run ("": the folder the system data files choose).
   std::string save_folder;
   // The mixer's output from start-up to exit is written here as a WAV file ("": none).
   std::string record_audio_path;
+  // How pictures are scaled to windows of another size (--scaler).
+  present::ScalerChoice scaler = present::ScalerChoice::kFromSettings;
   const EngineHooks* hooks = nullptr;  // nullptr: DefaultEngineHooks()
   // Input events by frame (--input); a run with scripted input runs its frames on the main
   // thread, so that each frame's events reach it before that frame's input snapshot.
@@ -42,9 +45,9 @@ enum class RunEnd {
 
 struct RunResult {
   RunEnd end = RunEnd::kNormal;
-  int exit_code = 0;   // the main loop's exit code
-  std::string note;    // a line for the terminal (UTF-8), or ""
-  int64_t frames = 0;  // frame steps run
+  int exit_code = 0;               // the main loop's exit code
+  std::string note;                // a line for the terminal (UTF-8), or ""
+  int64_t frames = 0;              // frame steps run
   bool screenshot_failed = false;  // a screenshot was asked for and could not be written
 };
 

@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "platform/spawn.h"
 #include "platform/system.h"
+#include "present/presenter.h"
 #include "runtime/critical_section.h"
 #include "runtime/diag.h"
 #include "runtime/engine_settings.h"
@@ -274,12 +275,19 @@ StepResult SizeWindowAndAllocateFrameBuffer(RunState& s) {
 
 StepResult CreateMainWindowAndTrees(RunState& s) {
   const script::GameConfig& config = s.hooks->config();
+  // Windows learn before they exist whether the graphics hardware is to scale their pictures.
+  present::SetPresentSettings(
+      present::PresentSettingsFor(runtime::Settings().drawing_method, s.options.scaler));
+  s.platform->SetHardwareScaling(present::CurrentPresentSettings().hardware);
   if (!s.platform->CreateMainWindow({config.title, s.client_size, config.resizable_frame != 0})) {
     ShowMessage(Sjis("エラー"), MessageBoxKind::kOk, MessageBoxIcon::kError, "%s",
                 Sjis("ウィンドウが生成できませんでした。").c_str());
     return StepResult::kFail;
   }
   s.main_window_created = true;
+  if (present::CurrentPresentSettings().hardware && !s.platform->ScalesOnPresent(0)) {
+    Trace("%s", Sjis("GPU描画が出来ませんでした。CPU描画に移行します。").c_str());
+  }
   const platform::Size design{config.screen_width, config.screen_height};
   // The system data files choose how full screen scales and whether it may change the monitor's
   // resolution.

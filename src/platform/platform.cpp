@@ -85,6 +85,15 @@ void Platform::PresentGameWindowBlack(int window) {
   if (window == 0) PresentBlack();
 }
 void Platform::SetGameWindowFrame(int, bool, bool) {}
+void Platform::SetHardwareScaling(bool) {}
+bool Platform::ScalesOnPresent(int) {
+  return false;
+}
+void Platform::PresentGameWindowFrame(int, const uint8_t*, int, Size, Rect, Rect, bool) {}
+std::vector<uint32_t> Platform::ShownPixels(int, Size* size) {
+  *size = {};
+  return {};
+}
 
 std::vector<DisplayMode> Platform::DisplayModes() {
   const DisplayFacts desktop = Desktop();

@@ -176,6 +176,19 @@ class Platform {
   virtual void PresentGameWindowPixels(int window, const uint8_t* pixels, int stride, Rect source,
                                        Point at);
   virtual void PresentGameWindowBlack(int window);
+  // Scaling by the graphics hardware. Asked for before windows are created: a window then gets a
+  // hardware screen when the backend can make one, and keeps the 1:1 pixel path otherwise.
+  virtual void SetHardwareScaling(bool wanted);
+  // Whether window `window` scales frames itself (PresentGameWindowFrame).
+  virtual bool ScalesOnPresent(int window);
+  // Windows that scale on present: the frame of `frame` pixels (`pixels` its top-left pixel, rows
+  // `stride` bytes apart) changed in `changed`; it is shown scaled to `to` (client coordinates)
+  // over black, filtered when `smooth`. Any thread, as PresentPixels.
+  virtual void PresentGameWindowFrame(int window, const uint8_t* pixels, int stride, Size frame,
+                                      Rect changed, Rect to, bool smooth);
+  // What window `window` shows now, in its drawable's pixels (0xAARRGGBB, rows top first), with
+  // their count in `size`; empty where the backend cannot tell. Main thread only.
+  virtual std::vector<uint32_t> ShownPixels(int window, Size* size);
   // Display modes of the monitor that holds window 0.
   virtual std::vector<DisplayMode> DisplayModes();
   // Window 0 covers its monitor at `mode` (its size as it is when `mode` is the desktop's) or

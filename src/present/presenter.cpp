@@ -15,6 +15,7 @@ struct WindowPresentation {
   bool was_black = false;  // what was shown is the black of a window without a target
   const ObjectNode* target = nullptr;
   platform::Size client;
+  platform::Size frame;       // the target's size
   image::PixelBuffer scaled;  // the target scaled to the client size
 };
 
@@ -94,7 +95,47 @@ void ShowScaled(int window, const layer::Layer& target, WindowPresentation& show
                                    {0, 0, scaled.width(), scaled.height()}, at);
 }
 
+// The whole target to the graphics hardware, which scales it to where the software scaler would
+// have put it; only the changed rectangle travels.
+void ShowOnHardware(int window, const layer::Layer& target, bool whole, platform::Size client,
+                    const Layout& layout, bool one_to_one, platform::Platform& platform) {
+  const platform::Rect changed = ChangedRect(target, whole);
+  if (changed.width <= 0) return;
+  const platform::Size frame{target.basePixels.width(), target.basePixels.height()};
+  platform::Rect to{0, 0, client.width, client.height};
+  if (one_to_one) {
+    to = {static_cast<int>(target.x), static_cast<int>(target.y), frame.width, frame.height};
+  } else if (layout.buffer.width > 0) {
+    to = {layout.offset.x, layout.offset.y, layout.buffer.width, layout.buffer.height};
+  }
+  platform.PresentGameWindowFrame(window, target.basePixels.data(),
+                                  static_cast<int>(target.basePixels.stride()), frame, changed, to,
+                                  State().settings.scaling != Scaling::kNearest);
+}
+
 }  // namespace
+
+PresentSettings PresentSettingsFor(int drawing_method, ScalerChoice choice) {
+  PresentSettings settings;
+  switch (choice) {
+    case ScalerChoice::kHardware:
+      settings.hardware = true;
+      return settings;
+    case ScalerChoice::kBilinear:
+      return settings;
+    case ScalerChoice::kSharpBilinear:
+      settings.sharpen = true;
+      return settings;
+    case ScalerChoice::kNearest:
+      settings.scaling = Scaling::kNearest;
+      return settings;
+    case ScalerChoice::kFromSettings:
+      break;
+  }
+  if (drawing_method == 3) settings.scaling = Scaling::kNearest;
+  settings.hardware = drawing_method != 2 && drawing_method != 3;
+  return settings;
+}
 
 void SetPresentSettings(const PresentSettings& settings) {
   State().settings = settings;
@@ -121,14 +162,17 @@ void PresentWindow(int window, platform::Platform& platform) {
   }
   const platform::Size client = facts.client;
   if (client.width <= 0 || client.height <= 0) return;
-  const bool whole =
-      !shown.painted || shown.was_black || shown.target != node || shown.client != client;
+  const platform::Size frame{target->basePixels.width(), target->basePixels.height()};
+  const bool whole = !shown.painted || shown.was_black || shown.target != node ||
+                     shown.client != client || shown.frame != frame;
   if (!whole && target->dirtyRect.empty()) return;  // nothing changed
   const Layout& layout = State().layouts[window];
   const bool one_to_one = layout.buffer.width > 0
                               ? SameSize(*target, layout.buffer) && layout.buffer == client
                               : SameSize(*target, client);
-  if (one_to_one) {
+  if (State().settings.hardware && platform.ScalesOnPresent(window)) {
+    ShowOnHardware(window, *target, whole, client, layout, one_to_one, platform);
+  } else if (one_to_one) {
     ShowChanged(window, *target, whole, platform);
   } else {
     // The bars around a buffer that does not cover the client area are painted black once.
@@ -141,6 +185,7 @@ void PresentWindow(int window, platform::Platform& platform) {
   shown.was_black = false;
   shown.target = node;
   shown.client = client;
+  shown.frame = frame;
 }
 
 void SetPresentationLayout(int window, platform::Size buffer, platform::Point offset) {

@@ -12,9 +12,20 @@ namespace corvane::present {
 struct PresentSettings {
   Scaling scaling = Scaling::kBilinear;
   bool sharpen = false;  // sharpened bilinear fractions
+  // The final scaling is left to the graphics hardware in windows whose backend can do it; the
+  // others keep the software scaler above.
+  bool hardware = false;
 };
 void SetPresentSettings(const PresentSettings& settings);
 const PresentSettings& CurrentPresentSettings();
+
+// The scaler the player asks for on the command line, over the system data file's choice.
+enum class ScalerChoice { kFromSettings, kHardware, kBilinear, kSharpBilinear, kNearest };
+// The settings for a drawing method of the system data file: 0 and 1 (graphics hardware, with
+// bilinear scaling where the hardware cannot serve), 2 (bilinear), 3 (nearest neighbour); -1
+// when the file sets none, which chooses the hardware too. A `choice` other than kFromSettings
+// decides instead.
+PresentSettings PresentSettingsFor(int drawing_method, ScalerChoice choice);
 
 // Presents window `window` (0..3) on `platform`; a window that does not exist shows nothing.
 void PresentWindow(int window, platform::Platform& platform);

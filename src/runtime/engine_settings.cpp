@@ -23,6 +23,7 @@ bool ReadFields(const std::string& folder, const char* name, SettingsFields* out
 }
 
 void ApplyDrawingMethod(uint32_t value, EngineSettings* s) {
+  if (value <= 3) s->drawing_method = static_cast<int>(value);
   switch (value) {
     case 0:
       s->renderer_mode = 3;

@@ -30,6 +30,7 @@ struct EngineSettings {
   int renderer_mode = 0;
   int gpu_path = 0;  // capped at 1
   int direct3d = 0;
+  int drawing_method = -1;  // field 8 as the file gives it (0..3); -1 when it gives none
   bool caption_double_click_maximises = false;  // field 9
   uint32_t script_option = 0;                   // field 10: system variable 121
   bool renderer_init_option = false;            // field 12

@@ -224,5 +224,103 @@ TEST_F(Presentation, AnotherSizeScalesTheWholeTarget) {
   EXPECT_EQ(Screen(), expected);
 }
 
+TEST(PresentSettingsFor, TheSystemDataFileChoosesUnlessThePlayerDoes) {
+  struct Case {
+    int drawing_method;
+    ScalerChoice choice;
+    bool hardware;
+    Scaling scaling;
+    bool sharpen;
+  } cases[] = {
+      {-1, ScalerChoice::kFromSettings, true, Scaling::kBilinear, false},  // no file
+      {0, ScalerChoice::kFromSettings, true, Scaling::kBilinear, false},
+      {1, ScalerChoice::kFromSettings, true, Scaling::kBilinear, false},
+      {2, ScalerChoice::kFromSettings, false, Scaling::kBilinear, false},
+      {3, ScalerChoice::kFromSettings, false, Scaling::kNearest, false},
+      {3, ScalerChoice::kHardware, true, Scaling::kBilinear, false},
+      {0, ScalerChoice::kBilinear, false, Scaling::kBilinear, false},
+      {0, ScalerChoice::kSharpBilinear, false, Scaling::kBilinear, true},
+      {1, ScalerChoice::kNearest, false, Scaling::kNearest, false},
+  };
+  for (const Case& c : cases) {
+    const PresentSettings s = PresentSettingsFor(c.drawing_method, c.choice);
+    EXPECT_EQ(s.hardware, c.hardware) << c.drawing_method << " " << int(c.choice);
+    EXPECT_EQ(s.scaling, c.scaling) << c.drawing_method << " " << int(c.choice);
+    EXPECT_EQ(s.sharpen, c.sharpen) << c.drawing_method << " " << int(c.choice);
+  }
+}
+
+// A backend whose windows scale frames themselves; it records what it is handed.
+class ScalingBackend : public platform::HeadlessPlatform {
+ public:
+  ScalingBackend() : HeadlessPlatform(Quiet()) {}
+  struct Frame {
+    platform::Size frame;
+    platform::Rect changed, to;
+    bool smooth;
+  };
+  bool ScalesOnPresent(int) override { return true; }
+  void PresentGameWindowFrame(int, const uint8_t*, int, platform::Size frame,
+                              platform::Rect changed, platform::Rect to, bool smooth) override {
+    frames.push_back({frame, changed, to, smooth});
+  }
+  std::vector<Frame> frames;
+
+ private:
+  static Settings Quiet() {
+    Settings settings;
+    settings.quiet = true;
+    return settings;
+  }
+};
+
+TEST_F(Presentation, TheHardwareGetsTheWholeFrameOnceThenTheChangedRectangle) {
+  ScalingBackend hardware;
+  ASSERT_TRUE(hardware.CreateMainWindow({"t", {16, 12}}));
+  ObjectNode* a = Add("a", 1, 8, 6, 0xFF102030);
+  SetPresentSettings(PresentSettingsFor(-1, ScalerChoice::kFromSettings));
+  auto frame = [&] {
+    ASSERT_TRUE(layer::ComposeWindow(0, 1));
+    PresentWindow(0, hardware);
+    layer::ResetFrameUpdates();
+  };
+  frame();
+  ASSERT_EQ(hardware.frames.size(), 1u);
+  EXPECT_EQ(hardware.frames[0].frame, (platform::Size{8, 6}));
+  EXPECT_EQ(hardware.frames[0].changed, (platform::Rect{0, 0, 8, 6}));
+  EXPECT_EQ(hardware.frames[0].to, (platform::Rect{0, 0, 16, 12}));  // the client area
+  EXPECT_TRUE(hardware.frames[0].smooth);
+  frame();
+  EXPECT_EQ(hardware.frames.size(), 1u);  // idle: nothing
+  layer::MarkDirty(a, {2, 1, 3, 4});
+  frame();
+  ASSERT_EQ(hardware.frames.size(), 2u);
+  EXPECT_EQ(hardware.frames[1].changed, (platform::Rect{2, 1, 2, 4}));
+  // A laid-out buffer places the picture; the whole frame goes again.
+  SetPresentationLayout(0, {12, 9}, {2, 1});
+  SetPresentSettings({Scaling::kNearest, false, true});
+  frame();
+  ASSERT_EQ(hardware.frames.size(), 3u);
+  EXPECT_EQ(hardware.frames[2].changed, (platform::Rect{0, 0, 8, 6}));
+  EXPECT_EQ(hardware.frames[2].to, (platform::Rect{2, 1, 12, 9}));
+  EXPECT_FALSE(hardware.frames[2].smooth);
+  // Software scaling asked for: the hardware is not used.
+  SetPresentSettings(PresentSettingsFor(2, ScalerChoice::kFromSettings));
+  frame();
+  EXPECT_EQ(hardware.frames.size(), 3u);
+  EXPECT_EQ(hardware.window().frames_presented, 1);
+}
+
+TEST_F(Presentation, ASameSizedHardwareWindowShowsTheFrameAtTheTargetsPlace) {
+  ScalingBackend hardware;
+  ASSERT_TRUE(hardware.CreateMainWindow({"t", {8, 6}}));
+  Add("a", 1, 8, 6, 0xFF102030);
+  SetPresentSettings({Scaling::kBilinear, false, true});
+  ASSERT_TRUE(layer::ComposeWindow(0, 1));
+  PresentWindow(0, hardware);
+  ASSERT_EQ(hardware.frames.size(), 1u);
+  EXPECT_EQ(hardware.frames[0].to, (platform::Rect{0, 0, 8, 6}));
+}
+
 }  // namespace
 }  // namespace corvane::present

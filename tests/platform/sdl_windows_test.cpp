@@ -9,6 +9,8 @@
 #include "platform/sdl/sdl_platform.h"
 #include "platform/windows.h"
 #include "sdl_on_xvfb.h"
+#include "window/display_state.h"
+#include "window/game_windows.h"
 
 namespace corvane::platform {
 namespace {
@@ -51,6 +53,35 @@ TEST_F(SdlWindows, FullScreenCoversTheMonitorAndComesBack) {
   EXPECT_TRUE(PumpUntil([&] { return backend_->MainWindowClientSize() == Size{1024, 768}; }));
   ASSERT_TRUE(backend_->SetFullScreen(false, {{320, 240}, 32}, &failure)) << failure;
   EXPECT_TRUE(PumpUntil([&] { return backend_->MainWindowClientSize() == Size{320, 240}; }));
+}
+
+TEST_F(SdlWindows, AWindowResizedByThePlayerKeepsTheGamesAspect) {
+  Install(backend_.get());
+  struct Uninstall {
+    ~Uninstall() { Install(nullptr); }
+  } uninstall;
+  ASSERT_TRUE(backend_->CreateMainWindow({"main", {320, 240}, true}));
+  backend_->ShowMainWindow();
+  window::InitialiseDisplay({320, 240}, {320, 240}, 1);
+  // The player drags the frame to 500 x 250: the resize arrives as an event and the window
+  // takes the design's 4:3 at the larger size the drag proposes.
+  backend_->SetMainWindowClientSize({500, 250});
+  bool resized = false;
+  for (int i = 0; i < 2000 && !resized; ++i) {
+    Event e;
+    while (backend_->PollEvent(&e)) {
+      if (e.type != EventType::kResize || e.window != 0) continue;
+      window::HandleMainWindowResized({e.x, e.y});
+      resized = e.x == 500;
+    }
+    backend_->SleepMs(1);
+  }
+  ASSERT_TRUE(resized);
+  EXPECT_TRUE(PumpUntil([&] {
+    return backend_->MainWindowClientSize() == Size{500, 375};
+  })) << backend_->MainWindowClientSize().width
+      << "x" << backend_->MainWindowClientSize().height;
+  EXPECT_EQ(window::Display().display, (Size{500, 375}));
 }
 
 }  // namespace

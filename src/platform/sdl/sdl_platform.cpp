@@ -20,6 +20,7 @@
 #include "platform/sdl/leak_check_pause.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_screen.h"
 #include "platform/spawn.h"
 #include "platform/system.h"
 #include "platform/windows.h"
@@ -74,17 +75,15 @@ constexpr struct {
                   {SDL_BUTTON_X1MASK, kVkExtraButton1},
                   {SDL_BUTTON_X2MASK, kVkExtraButton2}};
 
-// Shows width x height pixels (rows stride bytes apart) at `at` in the window's client area.
-void BlitTo(SDL_Window* window, const uint8_t* first, int stride, int width, int height, Point at);
-
 class SdlPlatform : public Platform {
  public:
   SdlPlatform() : main_thread_(std::this_thread::get_id()) { wake_event_ = SDL_RegisterEvents(1); }
   ~SdlPlatform() override {
     audio_.reset();
-    for (SDL_Window*& w : sub_windows_) {
-      if (w) SDL_DestroyWindow(w);
-      w = nullptr;
+    for (int n = 1; n < kMaxGameWindows; ++n) {
+      screens_[n].reset();
+      if (sub_windows_[n]) SDL_DestroyWindow(sub_windows_[n]);
+      sub_windows_[n] = nullptr;
     }
     for (SDL_GameController*& pad : pads_) {
       if (pad) SDL_GameControllerClose(pad);
@@ -180,6 +179,7 @@ class SdlPlatform : public Platform {
     if (!window_) return;
     LeakCheckPause pause;
     if (drag_.window == window_) drag_ = {};
+    screens_[0].reset();
     SDL_DestroyWindow(window_);
     window_ = nullptr;
   }
@@ -213,11 +213,13 @@ class SdlPlatform : public Platform {
   void DestroyGameWindow(int n) override {
     if (n == 0) return DestroyMainWindow();
     OnMainThread([this, n] {
-      if (SDL_Window* w = WindowAt(n)) {
+      if (n < 1 || n >= kMaxGameWindows) return;
+      if (SDL_Window* w = sub_windows_[n]) {
         if (drag_.window == w) drag_ = {};
+        screens_[n].reset();
         SDL_DestroyWindow(w);
       }
-      if (n > 0 && n < kMaxGameWindows) sub_windows_[n] = nullptr;
+      sub_windows_[n] = nullptr;
     });
   }
   GameWindowFacts QueryGameWindow(int n) override;
@@ -295,18 +297,38 @@ class SdlPlatform : public Platform {
     for (int y = 0; y < source.height; ++y) {
       std::memcpy(copy->data() + y * row_bytes, first + static_cast<size_t>(y) * stride, row_bytes);
     }
-    OnWindow(n, [copy, source, at, row_bytes](SDL_Window* w) {
-      BlitTo(w, copy->data(), static_cast<int>(row_bytes), source.width, source.height, at);
+    OnMainThread([this, n, copy, source, at, row_bytes] {
+      if (WindowScreen* screen = ScreenAt(n))
+        screen->Blit(copy->data(), static_cast<int>(row_bytes), source.width, source.height, at);
     });
   }
   void PresentGameWindowBlack(int n) override {
     if (n == 0) return PresentBlack();
-    OnWindow(n, [](SDL_Window* w) {
-      if (SDL_Surface* surface = SDL_GetWindowSurface(w)) {
-        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-        SDL_UpdateWindowSurface(w);
-      }
+    OnMainThread([this, n] {
+      if (WindowScreen* screen = ScreenAt(n)) screen->FillBlack();
     });
+  }
+  void SetHardwareScaling(bool wanted) override { hardware_scaling_ = wanted; }
+  bool ScalesOnPresent(int n) override {
+    const WindowScreen* screen = ScreenAt(n);
+    return screen && screen->scales();
+  }
+  void PresentGameWindowFrame(int n, const uint8_t* pixels, int stride, Size frame, Rect changed,
+                              Rect to, bool smooth) override;
+  std::vector<uint32_t> ShownPixels(int n, Size* size) override {
+    *size = {};
+    WindowScreen* screen = ScreenAt(n);
+    SDL_Surface* picture = screen ? screen->Capture() : nullptr;
+    if (!picture) return {};
+    *size = {picture->w, picture->h};
+    std::vector<uint32_t> pixels(static_cast<size_t>(picture->w) * picture->h);
+    for (int y = 0; y < picture->h; ++y) {
+      std::memcpy(pixels.data() + static_cast<size_t>(y) * picture->w,
+                  static_cast<const uint8_t*>(picture->pixels) + static_cast<size_t>(y) * picture->pitch,
+                  4 * static_cast<size_t>(picture->w));
+    }
+    SDL_FreeSurface(picture);
+    return pixels;
   }
   std::vector<DisplayMode> DisplayModes() override;
   bool SetFullScreen(bool on, const DisplayMode& mode, std::string* failure) override;
@@ -361,10 +383,7 @@ class SdlPlatform : public Platform {
   bool Translate(const SDL_Event& e, Event* out);
   void Blit(const uint8_t* first, int stride, int width, int height, Point at);
   void FillBlack() {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface) return;
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    SDL_UpdateWindowSurface(window_);
+    if (screens_[0]) screens_[0]->FillBlack();
   }
   SDL_Window* ParentForDialog() {
     return std::this_thread::get_id() == main_thread_ ? window_ : nullptr;
@@ -391,6 +410,14 @@ class SdlPlatform : public Platform {
     if (n == 0) return window_;
     return n > 0 && n < kMaxGameWindows ? sub_windows_[n] : nullptr;
   }
+  WindowScreen* ScreenAt(int n) const {
+    return n >= 0 && n < kMaxGameWindows ? screens_[n].get() : nullptr;
+  }
+  // Flags for a new game window: a hardware screen draws at the display's real pixel size.
+  uint32_t NewWindowFlags() const {
+    const uint32_t high_dpi = hardware_scaling_ ? uint32_t{SDL_WINDOW_ALLOW_HIGHDPI} : 0u;
+    return uint32_t{SDL_WINDOW_HIDDEN} | high_dpi;
+  }
   int IndexOf(uint32_t window_id) {
     for (int n = 0; n < kMaxGameWindows; ++n) {
       SDL_Window* w = WindowAt(n);
@@ -415,8 +442,8 @@ class SdlPlatform : public Platform {
     }
   }
   void SnapshotControllers(InputSnapshot* out);
-  static void SaveScreenshot(SDL_Window* window) {
-    SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+  static void SaveScreenshot(WindowScreen* screen) {
+    SDL_Surface* surface = screen ? screen->Capture() : nullptr;
     if (!surface) return;
     const std::string folder = UserPicturesFolder();
     CreateDirectories(folder);
@@ -428,11 +455,14 @@ class SdlPlatform : public Platform {
     char name[64];
     std::strftime(name, sizeof name, "corvane-%Y%m%d-%H%M%S.bmp", &local);
     SDL_SaveBMP(surface, (folder + "/" + name).c_str());
+    SDL_FreeSurface(surface);
   }
 
   std::thread::id main_thread_;
   SDL_Window* window_ = nullptr;
-  SDL_Window* sub_windows_[kMaxGameWindows] = {};  // windows 1..3
+  SDL_Window* sub_windows_[kMaxGameWindows] = {};           // windows 1..3
+  std::unique_ptr<WindowScreen> screens_[kMaxGameWindows];  // how each window shows pixels
+  bool hardware_scaling_ = false;
   // A drag from the game's drag area: the window follows the cursor until the left button is up.
   struct WindowDrag {
     SDL_Window* window = nullptr;
@@ -500,8 +530,9 @@ bool SdlPlatform::CreateMainWindow(const WindowParams& params) {
   LeakCheckPause pause;
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              params.client_size.width, params.client_size.height,
-                             SDL_WINDOW_HIDDEN | (params.resizable ? SDL_WINDOW_RESIZABLE : 0));
+                             NewWindowFlags() | (params.resizable ? uint32_t{SDL_WINDOW_RESIZABLE} : 0u));
   if (!window_) return false;
+  screens_[0] = std::make_unique<WindowScreen>(window_, hardware_scaling_);
   FillBlack();
   return true;
 }
@@ -526,22 +557,30 @@ void SdlPlatform::PresentPixels(const uint8_t* pixels, int stride, Rect source, 
 }
 
 void SdlPlatform::Blit(const uint8_t* first, int stride, int width, int height, Point at) {
-  if (window_) BlitTo(window_, first, stride, width, height, at);
+  if (screens_[0]) screens_[0]->Blit(first, stride, width, height, at);
 }
 
-void BlitTo(SDL_Window* window, const uint8_t* first, int stride, int width, int height, Point at) {
-  LeakCheckPause pause;
-  SDL_Surface* target = SDL_GetWindowSurface(window);
-  if (!target) return;
-  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<uint8_t*>(first), width, height, 32, stride, SDL_PIXELFORMAT_ARGB8888);
-  if (!source) return;
-  SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-  SDL_Rect to = {at.x, at.y, width, height};
-  SDL_BlitSurface(source, nullptr, target, &to);
-  SDL_FreeSurface(source);
-  // The blit clipped `to` to the surface; only that part changed.
-  if (to.w > 0 && to.h > 0) SDL_UpdateWindowSurfaceRects(window, &to, 1);
+void SdlPlatform::PresentGameWindowFrame(int n, const uint8_t* pixels, int stride, Size frame,
+                                         Rect changed, Rect to, bool smooth) {
+  if (!pixels || changed.width <= 0 || changed.height <= 0) return;
+  const uint8_t* first =
+      pixels + static_cast<size_t>(changed.y) * stride + 4 * static_cast<size_t>(changed.x);
+  if (std::this_thread::get_id() == main_thread_) {
+    if (WindowScreen* screen = ScreenAt(n))
+      screen->ShowFrame(first, stride, frame, changed, to, smooth);
+    return;
+  }
+  // From the game thread: the changed rows are copied now (the next frame is composed into the
+  // same buffer) and shown by the main thread's next pump.
+  const size_t row_bytes = 4 * static_cast<size_t>(changed.width);
+  auto copy = std::make_shared<std::vector<uint8_t>>(row_bytes * changed.height);
+  for (int y = 0; y < changed.height; ++y) {
+    std::memcpy(copy->data() + y * row_bytes, first + static_cast<size_t>(y) * stride, row_bytes);
+  }
+  OnMainThread([this, n, copy, row_bytes, frame, changed, to, smooth] {
+    if (WindowScreen* screen = ScreenAt(n))
+      screen->ShowFrame(copy->data(), static_cast<int>(row_bytes), frame, changed, to, smooth);
+  });
 }
 
 bool SdlPlatform::Translate(const SDL_Event& e, Event* out) {
@@ -600,7 +639,7 @@ bool SdlPlatform::Translate(const SDL_Event& e, Event* out) {
       // game sees the key as well.
       if (e.type == SDL_KEYDOWN && !e.key.repeat &&
           e.key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN) {
-        SaveScreenshot(WindowAt(out->window));
+        SaveScreenshot(ScreenAt(out->window));
       }
       out->type = e.type == SDL_KEYDOWN ? EventType::kKeyDown : EventType::kKeyUp;
       out->key = VirtualKeyForScancode(e.key.keysym.scancode);
@@ -628,6 +667,22 @@ bool SdlPlatform::Translate(const SDL_Event& e, Event* out) {
     case SDL_FINGERDOWN:
       out->type = EventType::kTouch;
       out->window = IndexOf(e.tfinger.windowID);
+      return true;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      // The graphics device lost the frames it kept: every window is painted whole again.
+      for (int n = 0; n < kMaxGameWindows; ++n) {
+        if (!screens_[n]) continue;
+        screens_[n]->ForgetTextures();
+        if (n == 0) continue;
+        Event exposed;
+        exposed.type = EventType::kExposed;
+        exposed.window = n;
+        std::lock_guard<std::mutex> lock(mutex_);
+        posted_.push_back(exposed);
+      }
+      out->type = EventType::kExposed;
+      out->window = 0;
       return true;
     case SDL_CONTROLLERDEVICEADDED:
       OpenController(e.cdevice.which);
@@ -692,10 +747,12 @@ bool SdlPlatform::CreateGameWindow(int n, const GameWindowParams& wanted) {
   // Created on the thread that owns the windows; from the game thread the result is assumed.
   auto created = std::make_shared<bool>(false);
   OnMainThread([this, n, title, wanted, created] {
+    screens_[n].reset();
     if (sub_windows_[n]) SDL_DestroyWindow(sub_windows_[n]);
-    sub_windows_[n] =
-        SDL_CreateWindow(title.c_str(), wanted.position.x, wanted.position.y, wanted.client.width,
-                         wanted.client.height, SDL_WINDOW_HIDDEN);
+    sub_windows_[n] = SDL_CreateWindow(title.c_str(), wanted.position.x, wanted.position.y,
+                                       wanted.client.width, wanted.client.height, NewWindowFlags());
+    if (sub_windows_[n])
+      screens_[n] = std::make_unique<WindowScreen>(sub_windows_[n], hardware_scaling_);
     *created = sub_windows_[n] != nullptr;
   });
   return std::this_thread::get_id() == main_thread_ ? *created : true;
