@@ -285,7 +285,13 @@ StepResult CreateMainWindowAndTrees(RunState& s) {
     return StepResult::kFail;
   }
   s.main_window_created = true;
-  if (present::CurrentPresentSettings().hardware && !s.platform->ScalesOnPresent(0)) {
+  // Said only when the player or the system data file asked for the graphics hardware; the
+  // default choice falls back quietly.
+  const int method = runtime::Settings().drawing_method;
+  const bool hardware_asked =
+      s.options.scaler == present::ScalerChoice::kHardware ||
+      (s.options.scaler == present::ScalerChoice::kFromSettings && (method == 0 || method == 1));
+  if (hardware_asked && !s.platform->ScalesOnPresent(0)) {
     Trace("%s", Sjis("GPU描画が出来ませんでした。CPU描画に移行します。").c_str());
   }
   const platform::Size design{config.screen_width, config.screen_height};
