@@ -280,6 +280,7 @@ std::vector<Picture> AllPictures() {
   out.push_back({"sys/sheet_text.png", Canvas(568, 80), true});
   out.push_back({"sys/sheet_name.png", Canvas(170, 34), true});
   out.push_back({"sys/sheet_button.png", Canvas(260, 44), true});
+  out.push_back({"sys/sheet_heading.png", Canvas(280, 64), true});
   out.push_back({"sys/sheet_choice.png", Canvas(460, 48), true});
   out.push_back({"sys/sheet_title.png", Canvas(640, 130), true});
   return out;
