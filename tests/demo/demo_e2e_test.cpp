@@ -83,7 +83,7 @@ std::string Hex(uint32_t v) {
   return text;
 }
 
-struct Run {
+struct DemoRun {
   int status = -1;
   nlohmann::json dump;
   Picture shot;
@@ -107,7 +107,7 @@ const std::map<std::string, std::string>& VariableNumbers() {
   return numbers;
 }
 
-int64_t Run::Var(const std::string& name) const {
+int64_t DemoRun::Var(const std::string& name) const {
   const auto it = VariableNumbers().find(name);
   if (it == VariableNumbers().end()) {
     ADD_FAILURE() << "no variable " << name;
@@ -119,8 +119,8 @@ int64_t Run::Var(const std::string& name) const {
 
 // Runs the demo with an input file for at most `frames` frames, keeping a screenshot of the
 // last frame, the variable dump and the save folder.
-Run Play(const std::string& name, const std::string& input, int64_t frames) {
-  Run run;
+DemoRun Play(const std::string& name, const std::string& input, int64_t frames) {
+  DemoRun run;
   const fs::path dir = fs::path(CORVANE_BINARY_DIR) / "demo_runs" / name;
   fs::remove_all(dir);
   fs::create_directories(dir / "runtime");
@@ -169,6 +169,34 @@ class DemoGame : public ::testing::Test {
   }
 };
 
+// The frames compared with reference pictures: input file, number of frames, reference.
+// tests/demo/regenerate-references holds the same table.
+struct Reference {
+  const char* input;
+  int64_t frames;
+  const char* picture;
+};
+const Reference kTitleFrame = {"answer1.input", 57, "title.png"};
+const Reference kChoiceFrame = {"answer2.input", 560, "choice.png"};
+const Reference kLineFrame = {"answer2.input", 810, "line.png"};
+
+// The pixel a stack of pictures gives at a screen point, each picture drawn with the alpha form
+// at its screen position, bottom first (the bottom one opaque).
+struct Placed {
+  const Picture* picture;
+  int x, y;
+};
+uint32_t Composed(std::initializer_list<Placed> stack, int x, int y) {
+  uint32_t pixel = 0;
+  bool first = true;
+  for (const Placed& p : stack) {
+    const uint32_t source = p.picture->at(x - p.x, y - p.y);
+    pixel = first ? source : AlphaOver(source, pixel);
+    first = false;
+  }
+  return pixel & 0xFFFFFF;
+}
+
 TEST_F(DemoGame, RunsFromItsPackAlone) {
   EXPECT_FALSE(fs::exists(kGame + "/qvbin"));
   std::vector<std::string> files;
@@ -176,6 +204,110 @@ TEST_F(DemoGame, RunsFromItsPackAlone) {
     if (entry.is_regular_file()) files.push_back(entry.path().filename().string());
   }
   EXPECT_EQ(files, std::vector<std::string>{"demo.qpf"});
+}
+
+}  // namespace
+}  // namespace corvane::demo
+
+namespace corvane::demo {
+namespace {
+
+TEST_F(DemoGame, TheFirstAnswerPlayedToTheEndAndQuitAfterSayingNoOnce) {
+  const DemoRun run = Play("answer1", "answer1.input", 1400);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.dump["error"].is_null()) << run.dump["error"];
+  EXPECT_EQ(run.Var("answer"), 1);
+  EXPECT_EQ(run.Var("ending"), 1);
+  EXPECT_EQ(run.Var("line_no"), 10);    // every line of the story was shown
+  EXPECT_EQ(run.Var("request"), 3);     // the story ran to its end
+  EXPECT_EQ(run.Var("quit_asked"), 2);  // "No" the first time, "Yes" the second
+  EXPECT_EQ(run.Var("title_choice"), 3);
+  EXPECT_EQ(run.Var("saves_made"), 0);
+  EXPECT_EQ(run.Var("loads_made"), 0);  // "Continue" found no save
+  const std::string id = VariableNumbers().at("shown_en");
+  EXPECT_EQ(run.dump["variables"][id], "The moon of that night still remembers their promise.");
+  EXPECT_FALSE(fs::exists(run.save_dir + "/demo.sd"));
+  // The demo ended on its own (EXIT) after fading to black.
+  ASSERT_EQ(run.shot.width, 640);
+  for (uint32_t px : run.shot.pixels) ASSERT_EQ(px & 0xFFFFFF, 0u);
+}
+
+TEST_F(DemoGame, TheSecondAnswerWithASaveAndALoadChangesTheLastLine) {
+  const DemoRun run = Play("answer2", "answer2.input", 1600);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.dump["error"].is_null()) << run.dump["error"];
+  EXPECT_EQ(run.Var("answer"), 2);
+  EXPECT_EQ(run.Var("ending"), 2);
+  EXPECT_EQ(run.Var("line_no"), 10);
+  EXPECT_EQ(run.Var("saves_made"), 1);
+  EXPECT_EQ(run.Var("loads_made"), 1);
+  EXPECT_EQ(run.Var("resume_line"), 8);  // saved at the first line after the answer
+  EXPECT_EQ(run.Var("quit_asked"), 1);
+  const std::string id = VariableNumbers().at("shown_en");
+  EXPECT_EQ(run.dump["variables"][id], "A month later, a letter came in crooked handwriting.");
+  const std::string state = VariableNumbers().at("save_state");
+  EXPECT_EQ(run.dump["variables"][state], nlohmann::json({1, 8, 2}));
+  EXPECT_TRUE(fs::exists(run.save_dir + "/demo.sd"));
+}
+
+TEST_F(DemoGame, TheTitleScreen) {
+  const DemoRun run = Play("title", kTitleFrame.input, kTitleFrame.frames);
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(run.shot.width, 640);
+  const Picture bg = Art("bg/title.png"), button = Art("sys/button.png");
+  const Picture sheet = Art("sys/sheet_button.png");
+  // The sky where nothing lies over it, and the left end of each button's plate (its label is
+  // centred, so the sheet is transparent there: weight 1 still moves the colour by at most 1).
+  for (auto [x, y] : {std::pair{8, 8}, {600, 240}, {20, 470}}) {
+    EXPECT_EQ(run.shot.at(x, y) & 0xFFFFFF, Composed({{&bg, 0, 0}}, x, y)) << x << ", " << y;
+  }
+  for (int b = 0; b < 3; ++b) {
+    const int top = 270 + 54 * b;
+    for (auto [x, y] : {std::pair{197, top + 22}, {200, top + 10}, {440, top + 30}}) {
+      EXPECT_EQ(run.shot.at(x, y) & 0xFFFFFF,
+                Composed({{&bg, 0, 0}, {&button, 190, top}, {&sheet, 190, top}}, x, y))
+          << "button " << b << " at " << x << ", " << y;
+    }
+  }
+  ExpectSameAsReference(run.shot, kTitleFrame.picture);
+}
+
+TEST_F(DemoGame, TheQuestionLightsTheAnswerUnderTheMouse) {
+  const DemoRun run = Play("choice", kChoiceFrame.input, kChoiceFrame.frames);
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(run.shot.width, 640);
+  const Picture bg = Art("bg/rooftop.png"), ren = Art("ch/ren_normal.png");
+  const Picture plain = Art("sys/choice.png"), lit = Art("sys/choice_hover.png");
+  const Picture sheet = Art("sys/sheet_choice.png");
+  // The right ends of the two answers, over Ren: the first plain, the second (under the mouse)
+  // lit.
+  for (int y : {150, 164, 176}) {
+    EXPECT_EQ(run.shot.at(540, y) & 0xFFFFFF,
+              Composed({{&bg, 0, 0}, {&ren, 350, 80}, {&plain, 90, 140}, {&sheet, 90, 140}}, 540,
+                       y))
+        << y;
+    EXPECT_EQ(run.shot.at(540, y + 66) & 0xFFFFFF,
+              Composed({{&bg, 0, 0}, {&ren, 350, 80}, {&lit, 90, 206}, {&sheet, 90, 206}}, 540,
+                       y + 66))
+        << y + 66;
+  }
+  ExpectSameAsReference(run.shot, kChoiceFrame.picture);
+}
+
+TEST_F(DemoGame, ALineInTheTextWindow) {
+  const DemoRun run = Play("line", kLineFrame.input, kLineFrame.frames);
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(run.shot.width, 640);
+  const Picture bg = Art("bg/rooftop.png"), panel = Art("sys/window.png");
+  // The translucent panel where no text, name or character lies over it, and the sky.
+  for (auto [x, y] : {std::pair{25, 460}, {30, 450}, {612, 455}, {300, 468}, {614, 350}}) {
+    EXPECT_EQ(run.shot.at(x, y) & 0xFFFFFF, Composed({{&bg, 0, 0}, {&panel, 20, 340}}, x, y))
+        << x << ", " << y;
+  }
+  for (auto [x, y] : {std::pair{10, 10}, {620, 60}, {300, 30}}) {
+    EXPECT_EQ(run.shot.at(x, y) & 0xFFFFFF, Composed({{&bg, 0, 0}}, x, y)) << x << ", " << y;
+  }
+  ExpectSameAsReference(run.shot, kLineFrame.picture);
 }
 
 }  // namespace
