@@ -9,6 +9,7 @@
 #include <png.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -88,6 +89,7 @@ struct DemoRun {
   nlohmann::json dump;
   Picture shot;
   std::string save_dir;
+  std::string audio_path;  // what the mixer played, 16-bit stereo at 44.1 kHz
   int64_t Var(const std::string& name) const;
 };
 
@@ -126,12 +128,13 @@ DemoRun Play(const std::string& name, const std::string& input, int64_t frames) 
   fs::create_directories(dir / "runtime");
   run.save_dir = (dir / "save").string();
   const std::string dump = (dir / "vars.json").string(), shot = (dir / "shot.png").string();
-  const std::string command = "XDG_RUNTIME_DIR='" + (dir / "runtime").string() + "' '" +
-                              kBinary + "' --headless --frames " + std::to_string(frames) +
-                              " --input '" + kHere + "/" + input + "' --save-dir '" +
-                              run.save_dir + "' --dump-vars '" + dump + "' --screenshot '" +
-                              shot + "' '" + kGame + "' > '" + (dir / "log.txt").string() +
-                              "' 2>&1";
+  run.audio_path = (dir / "audio.wav").string();
+  const std::string command = "XDG_RUNTIME_DIR='" + (dir / "runtime").string() + "' '" + kBinary +
+                              "' --headless --frames " + std::to_string(frames) + " --input '" +
+                              kHere + "/" + input + "' --record-audio '" + run.audio_path +
+                              "' --save-dir '" + run.save_dir + "' --dump-vars '" + dump +
+                              "' --screenshot '" + shot + "' '" + kGame + "' > '" +
+                              (dir / "log.txt").string() + "' 2>&1";
   const int status = std::system(command.c_str());
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ifstream in(dump);
@@ -155,9 +158,9 @@ void ExpectSameAsReference(const Picture& shot, const std::string& reference) {
     }
   }
   EXPECT_EQ(differing, 0) << reference << ": " << differing << " pixels differ, the first at ("
-                          << first_x << ", " << first_y << "): "
-                          << Hex(first_x < 0 ? 0 : shot.at(first_x, first_y)) << " instead of "
-                          << Hex(first_x < 0 ? 0 : expected.at(first_x, first_y))
+                          << first_x << ", " << first_y
+                          << "): " << Hex(first_x < 0 ? 0 : shot.at(first_x, first_y))
+                          << " instead of " << Hex(first_x < 0 ? 0 : expected.at(first_x, first_y))
                           << " (tests/demo/regenerate-references rewrites the references)";
 }
 
@@ -282,16 +285,29 @@ TEST_F(DemoGame, TheQuestionLightsTheAnswerUnderTheMouse) {
   // The right ends of the two answers, over Ren: the first plain, the second (under the mouse)
   // lit.
   for (int y : {150, 164, 176}) {
-    EXPECT_EQ(run.shot.at(540, y) & 0xFFFFFF,
-              Composed({{&bg, 0, 0}, {&ren, 350, 80}, {&plain, 90, 140}, {&sheet, 90, 140}}, 540,
-                       y))
+    EXPECT_EQ(
+        run.shot.at(540, y) & 0xFFFFFF,
+        Composed({{&bg, 0, 0}, {&ren, 350, 80}, {&plain, 90, 140}, {&sheet, 90, 140}}, 540, y))
         << y;
-    EXPECT_EQ(run.shot.at(540, y + 66) & 0xFFFFFF,
-              Composed({{&bg, 0, 0}, {&ren, 350, 80}, {&lit, 90, 206}, {&sheet, 90, 206}}, 540,
-                       y + 66))
+    EXPECT_EQ(
+        run.shot.at(540, y + 66) & 0xFFFFFF,
+        Composed({{&bg, 0, 0}, {&ren, 350, 80}, {&lit, 90, 206}, {&sheet, 90, 206}}, 540, y + 66))
         << y + 66;
   }
   ExpectSameAsReference(run.shot, kChoiceFrame.picture);
+
+  // The music has faded in and goes on: every second after the first two is far from silent.
+  std::ifstream in(run.audio_path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 44u + 8u * 44100 * 4);
+  const int16_t* samples = reinterpret_cast<const int16_t*>(bytes.data() + 44);
+  for (int second = 2; second < 8; ++second) {
+    int peak = 0;
+    for (int i = second * 88200; i < (second + 1) * 88200; ++i) {
+      peak = std::max(peak, std::abs(int(samples[i])));
+    }
+    EXPECT_GT(peak, 3000) << "second " << second;
+  }
 }
 
 TEST_F(DemoGame, ALineInTheTextWindow) {

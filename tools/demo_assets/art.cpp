@@ -7,12 +7,12 @@ namespace corvane::demo_assets {
 namespace {
 
 // The palette: night blues and violets, with warm dusk tones as the accent.
-const uint32_t kInk = 0x1A1428;        // outlines
-const uint32_t kNightTop = 0x070B20;   // sky at the zenith
-const uint32_t kNightLow = 0x26305E;   // sky near the horizon
-const uint32_t kDuskTop = 0x3B2A5E;    // evening sky, top
-const uint32_t kDuskMid = 0xD9745C;    // evening sky above the horizon
-const uint32_t kDuskLow = 0xF7C27A;    // horizon glow
+const uint32_t kInk = 0x1A1428;       // outlines
+const uint32_t kNightTop = 0x070B20;  // sky at the zenith
+const uint32_t kNightLow = 0x26305E;  // sky near the horizon
+const uint32_t kDuskTop = 0x3B2A5E;   // evening sky, top
+const uint32_t kDuskMid = 0xD9745C;   // evening sky above the horizon
+const uint32_t kDuskLow = 0xF7C27A;   // horizon glow
 const uint32_t kMoon = 0xFFF4D6;
 const uint32_t kSkinLight = 0xFFE6D5;
 const uint32_t kSkinShade = 0xF3C5AE;
@@ -21,8 +21,9 @@ const uint32_t kSkinShade = 0xF3C5AE;
 void Sky(Canvas& c, uint32_t top, uint32_t mid, uint32_t low, double mid_y, double low_y) {
   for (int y = 0; y < c.height(); ++y) {
     const double fy = y + 0.5;
-    const Rgba colour = fy < mid_y ? Mix(Hex(top), Hex(mid), fy / mid_y)
-                                   : Mix(Hex(mid), Hex(low), std::min(1.0, (fy - mid_y) / (low_y - mid_y)));
+    const Rgba colour =
+        fy < mid_y ? Mix(Hex(top), Hex(mid), fy / mid_y)
+                   : Mix(Hex(mid), Hex(low), std::min(1.0, (fy - mid_y) / (low_y - mid_y)));
     for (int x = 0; x < c.width(); ++x) c.at(x, y) = colour;
   }
 }
@@ -96,7 +97,8 @@ Canvas RiversideBackground() {
            {int(x - half) - 3, int(y) - 3, int(x + half) + 4, int(y) + 4});
   }
   // The near bank with grass.
-  c.Fill(Ellipse(520, 520, 260, 90), Solid(Hex(0x1E1A30)), 1.0, {250, 420, kScreenWidth, kScreenHeight});
+  c.Fill(Ellipse(520, 520, 260, 90), Solid(Hex(0x1E1A30)), 1.0,
+         {250, 420, kScreenWidth, kScreenHeight});
   return c;
 }
 
@@ -132,8 +134,8 @@ Canvas CharacterPicture(Figure figure, Expression expression) {
   const double half_width = mio ? 74 : 84;
   const Shape body = Union(Ellipse(120, 236, half_width, 32),
                            RoundedBox(120 - half_width, 232, 120 + half_width, 440, 30));
-  const Shape back_hair = mio ? Union(Ellipse(120, 150, 68, 118), Ellipse(120, 96, 62, 60))
-                              : Ellipse(120, 92, 60, 54);
+  const Shape back_hair =
+      mio ? Union(Ellipse(120, 150, 68, 118), Ellipse(120, 96, 62, 60)) : Ellipse(120, 92, 60, 54);
   const Shape figure_shape = Union(Union(back_hair, head), Union(neck, body));
 
   // Outline first, then the fills inside it.
@@ -153,8 +155,8 @@ Canvas CharacterPicture(Figure figure, Expression expression) {
   c.Fill(head, Vertical(Hex(kSkinLight), Hex(kSkinShade), 60, 168));
 
   // Fringe: a cap of hair over the forehead ending in three locks.
-  const Shape locks = Union(Union(Ellipse(92, 86, 20, 22), Ellipse(120, 90, 18, 20)),
-                            Ellipse(148, 86, 20, 22));
+  const Shape locks =
+      Union(Union(Ellipse(92, 86, 20, 22), Ellipse(120, 90, 18, 20)), Ellipse(148, 86, 20, 22));
   const Shape fringe = Intersect(Union(Ellipse(120, 70, 56, 34), locks), Grow(head, 3));
   c.Fill(Grow(fringe, 1.2), Solid(ink), 0.6);
   c.Fill(fringe, Vertical(hair_top, hair_low, 50, 120));
@@ -269,9 +271,12 @@ std::vector<Picture> AllPictures() {
   }
   out.push_back({"sys/rule_wipe.png", WipeRule(), false});
   out.push_back({"sys/black.png", Canvas(kScreenWidth, kScreenHeight, Hex(0)), false});
-  out.push_back({"sys/window.png", Panel(600, 132, 14, 0x18214A, 0x0C1230, 190, 215, 0xC8B8FF), true});
-  out.push_back({"sys/namebox.png", Panel(170, 34, 10, 0x3A2F78, 0x221C50, 235, 235, 0xFFE9B0), true});
-  out.push_back({"sys/menu.png", Panel(300, 300, 18, 0x18214A, 0x0C1230, 230, 240, 0xC8B8FF), true});
+  out.push_back(
+      {"sys/window.png", Panel(600, 132, 14, 0x18214A, 0x0C1230, 190, 215, 0xC8B8FF), true});
+  out.push_back(
+      {"sys/namebox.png", Panel(170, 34, 10, 0x3A2F78, 0x221C50, 235, 235, 0xFFE9B0), true});
+  out.push_back(
+      {"sys/menu.png", Panel(300, 300, 18, 0x18214A, 0x0C1230, 230, 240, 0xC8B8FF), true});
   out.push_back({"sys/button.png", Button(260, 44, false), true});
   out.push_back({"sys/button_hover.png", Button(260, 44, true), true});
   out.push_back({"sys/choice.png", Button(460, 48, false), true});

@@ -77,7 +77,9 @@ Paint Solid(Rgba c) {
 }
 
 Paint Vertical(Rgba top, Rgba bottom, double y0, double y1) {
-  return [=](double, double y) { return Mix(top, bottom, std::clamp((y - y0) / (y1 - y0), 0.0, 1.0)); };
+  return [=](double, double y) {
+    return Mix(top, bottom, std::clamp((y - y0) / (y1 - y0), 0.0, 1.0));
+  };
 }
 
 Canvas::Canvas(int width, int height, Rgba fill)

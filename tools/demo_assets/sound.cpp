@@ -46,8 +46,8 @@ std::vector<float> MusicLoop() {
                                {69, 72, 76, 81, 76, 72, 69, 72}};
   for (int b = 0; b < 4; ++b) {
     const double at = b * bar;
-    AddNote(out, at, bar, roots[b], 0.16, 0.02, 0.6, 0.5);                    // bass
-    for (int k = 0; k < 3; ++k) {                                            // pad
+    AddNote(out, at, bar, roots[b], 0.16, 0.02, 0.6, 0.5);  // bass
+    for (int k = 0; k < 3; ++k) {                           // pad
       AddNote(out, at, bar, arpeggios[b][k] - 12, 0.035, 0.5, 0.2, 0.0);
     }
     for (int s = 0; s < 8; ++s) {  // eighth notes, plucked
@@ -63,8 +63,8 @@ std::vector<float> Click() {
   for (size_t i = 0; i < out.size(); ++i) {
     const double t = double(i) / kSampleRate;
     const double hz = 1500 - 600 * t / 0.07;
-    out[i] = float(0.45 * std::exp(-t * 70) * std::sin(2 * M_PI * hz * t) *
-                   std::min(1.0, t / 0.002));
+    out[i] =
+        float(0.45 * std::exp(-t * 70) * std::sin(2 * M_PI * hz * t) * std::min(1.0, t / 0.002));
   }
   return out;
 }
