@@ -1,5 +1,6 @@
 # Builds the demo's pack (run by the build with cmake -P):
 #   STAGE/art   the generated pictures (PNG) and sounds
+#   STAGE/qvv_names.json  the names of the scripts' variables by number (from the assembler)
 #   STAGE/game  the folder that is packed: qvbin/ from the assembler, the pictures as engine
 #               images (bg/title.png.qcg is packed as "bg\title.png"), the sounds
 #   OUT/demo.qpf
@@ -27,6 +28,8 @@ foreach(picture ${pictures})
   run("converting ${picture}" ${PACK} qcg ${STAGE}/art/${picture} ${STAGE}/game/${picture}.qcg)
 endforeach()
 file(COPY ${STAGE}/art/sound DESTINATION ${STAGE}/game)
+# The variable names are for tools and tests, not for the runtime: they stay out of the pack.
+file(RENAME ${STAGE}/game/qvbin/qvv_names.json ${STAGE}/qvv_names.json)
 
 # The game folder holds the pack alone (and, once played, the save folder).
 file(REMOVE_RECURSE ${OUT}/qvbin)

@@ -93,11 +93,12 @@ struct DemoRun {
   int64_t Var(const std::string& name) const;
 };
 
-// The demo's variable numbers by name, from the assembler's list beside the compiled scripts.
+// The demo's variable numbers by name, from the assembler's list that the build keeps beside the
+// pack's sources.
 const std::map<std::string, std::string>& VariableNumbers() {
   static const std::map<std::string, std::string> numbers = [] {
     std::map<std::string, std::string> out;
-    std::ifstream in(kStage + "/game/qvbin/qvv_names.json");
+    std::ifstream in(kStage + "/qvv_names.json");
     nlohmann::json names = nlohmann::json::parse(in, nullptr, false);
     if (names.is_object()) {
       for (auto it = names.begin(); it != names.end(); ++it) {
