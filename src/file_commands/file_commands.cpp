@@ -301,6 +301,13 @@ int8_t CmdFileList() {
     std::string found;
     int rc =
         resource::FindResourceFile(&request, &found, name, static_cast<int>(kModes[name_id - 1]));
+    // Resource names are relative to the game folder; a file named by the absolute form of the
+    // save, user-data or documents folder that scripts read from system variables is found as a
+    // loose file there, as the size query finds it.
+    if (rc > 0 && name_id == 1) {
+      const std::string host = resource::FindLooseFile(name);
+      rc = !host.empty() && platform::IsRegularFile(host) ? 0 : rc;
+    }
     StoreFlag(out, rc == 0);
     return 0;
   }

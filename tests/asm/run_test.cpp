@@ -151,11 +151,12 @@ TEST_F(AssembledRun, AnotherTitleWordIsWrittenToTheGameSettingsAndUsedByTheRunti
   EXPECT_EQ(vm::GetIntegerElement(1000, 0), 6);
 }
 
-TEST_F(AssembledRun, TheDemoGameFindsItsPrimesAndEndsAfterFiveSeconds) {
-  Run("demo", std::string(CORVANE_SOURCE_DIR) + "/games/demo", 1000);
-  EXPECT_EQ(vm::GetIntegerElement(1000, 31), 131);  // the 32nd prime
-  EXPECT_EQ(vm::GetIntegerElement(1001, 0), 32);
-  EXPECT_NEAR(platform_.TimeMs(), 5000, 100);
+// The demo needs its generated pictures and sounds to run; tests/demo plays it from its pack.
+TEST_F(AssembledRun, TheDemoGameAssembles) {
+  std::string error;
+  EXPECT_TRUE(testing::AssembleProject(std::string(CORVANE_SOURCE_DIR) + "/games/demo",
+                                       testing::FreshGameDir("asm_demo"), &error))
+      << error;
 }
 
 }  // namespace

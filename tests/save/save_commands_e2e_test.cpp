@@ -444,12 +444,16 @@ global int mode
 global int option
 global int v = 5
 global int listed = 0
+global int exists = -1
+global int missing = -1
 *SYSTEM_START
 folder = sys_save_folder
 mode = sys_save_folder_mode
 option = sys_settings_option
 SAVE DNO=1 VAR=v NAME="here"
 FILELIST FILE=sys_save_folder + "here.sd" SIZE=1 VAR=listed
+FILELIST FILE=sys_save_folder + "here.sd" EXIST=1 VAR=exists
+FILELIST FILE=sys_save_folder + "there.sd" EXIST=1 VAR=missing
 EXIT
 )";
   RunSetup setup = WithFiles({{"qvsfs.dat", sfs}, {"qvcfg.dat", cfg}});
@@ -464,6 +468,8 @@ EXIT
   EXPECT_TRUE(fs::exists(elsewhere + "/here.sd"));
   // The file commands reach into the save folder by the name scripts read.
   EXPECT_EQ(r.run.Var("1004"), fs::file_size(elsewhere + "/here.sd"));
+  EXPECT_EQ(r.run.Var("1005"), 1);
+  EXPECT_EQ(r.run.Var("1006"), 0);
 
   // Without the files and the option: the game's own "save" folder.
   const SaveRun plain = RunSaveGame(source);
@@ -473,6 +479,8 @@ EXIT
   EXPECT_EQ(plain.run.Var("1002"), 0);
   EXPECT_TRUE(fs::exists(plain.dir + "/save/here.sd"));
   EXPECT_EQ(plain.run.Var("1004"), fs::file_size(plain.dir + "/save/here.sd"));
+  EXPECT_EQ(plain.run.Var("1005"), 1);
+  EXPECT_EQ(plain.run.Var("1006"), 0);
 }
 
 // --- Crash safety ---------------------------------------------------------------------------
