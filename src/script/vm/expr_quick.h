@@ -43,7 +43,7 @@ inline bool SystemInteger(int32_t number, int64_t element, int64_t* value) {
   const VariableRecord* record = store::VariableAt(number);
   const VarType type = record ? record->type : VarType::kUndeclared;
   if (type == VarType::kInteger) {
-    *value = ReadSystemInteger(number, element);
+    *value = ReadSystemIntegerDirect(number, element);
   } else if (type == VarType::kReal) {
     *value = TruncateToInt64(ReadSystemReal(number, element));
   } else if (type == VarType::kString) {

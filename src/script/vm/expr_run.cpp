@@ -230,7 +230,7 @@ bool RunMixedSteps(const CompiledExpression& c) {
                           int64_t element) {
     if (number < kFirstUserVariable) {
       if (record.type == VarType::kInteger) {
-        push_integer(int_arith, ReadSystemInteger(number, element));
+        push_integer(int_arith, ReadSystemIntegerDirect(number, element));
       } else if (record.type == VarType::kReal) {
         push_real(int_arith, ReadSystemReal(number, element));
       } else if (record.type == VarType::kString) {
