@@ -59,11 +59,14 @@ void ResetCallValues(const CallValueTargets& to) {
       if (!to.strings[i].empty()) to.strings[i].clear();
     }
   }
-  std::fill_n(to.ints + 1, kCallValueCount, int64_t{0});
-  std::fill_n(to.reals + 1, kCallValueCount, 0.0);
-  std::fill_n(to.int_flags->given + 1, kCallValueCount, uint8_t{0});
-  std::fill_n(to.real_flags->given + 1, kCallValueCount, uint8_t{0});
-  std::fill_n(to.string_flags->given + 1, kCallValueCount, uint8_t{0});
+  // Copies of zero blocks (zero bits are 0 and 0.0): a few vector moves, where a fill of this
+  // size becomes a string instruction with a slow start.
+  static constexpr uint64_t kZeros[kCallValueCount] = {};
+  std::memcpy(to.ints + 1, kZeros, sizeof kZeros);
+  std::memcpy(to.reals + 1, kZeros, sizeof kZeros);
+  std::memset(to.int_flags->given + 1, 0, kCallValueCount);
+  std::memset(to.real_flags->given + 1, 0, kCallValueCount);
+  std::memset(to.string_flags->given + 1, 0, kCallValueCount);
 }
 
 // Copies the fetched arguments into a frame's parameters or results: value i (1..16) of each

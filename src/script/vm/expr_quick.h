@@ -60,6 +60,17 @@ inline int64_t ElementOf(const VariableRecord* record, const int64_t* indices, i
   return LinearElementIndex(*record, indices, count);
 }
 
+// ElementOf with one index, without a call for the usual one-dimensional variable (the same
+// rule: the index is taken as a 32-bit unsigned number).
+[[gnu::always_inline]] inline int64_t OneIndexElementOf(const VariableRecord* record,
+                                                        const int64_t* index) {
+  if (record != nullptr && record->dim_count == 1 && record->type != VarType::kUndeclared) {
+    const uint32_t i = static_cast<uint32_t>(*index);
+    return i < record->dims[0] ? int64_t(i) : -1;
+  }
+  return ElementOf(record, index, 1);
+}
+
 // The element a kElementByVar or kElementByImm step addresses, with its index; false when the
 // token loop must report why there is none.
 [[gnu::always_inline]] inline bool OneIndexElement(const IntStep& step, VariableRecord** record,
@@ -70,7 +81,7 @@ inline int64_t ElementOf(const VariableRecord* record, const int64_t* indices, i
     return false;
   }
   *record = store::VariableAt(step.number);
-  *element = ElementOf(*record, index, 1);
+  *element = OneIndexElementOf(*record, index);
   return *element >= 0;
 }
 
