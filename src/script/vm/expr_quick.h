@@ -122,12 +122,14 @@ inline int64_t ElementOf(const VariableRecord* record, const int64_t* indices, i
   }
 }
 
-// A literal or a plain variable operand; false when the variable does not exist or holds strings.
+// A literal, plain variable or system variable operand; false when a variable does not exist or
+// holds strings.
 [[gnu::always_inline]] inline bool SimpleIntOperand(const IntStep& step, int64_t* value) {
   if (step.source == IntSource::kImmediate) {
     *value = step.value;
     return true;
   }
+  if (step.source == IntSource::kSystem) return SystemInteger(step.number, 0, value);
   return ReadIntegerVariable(step.number, value);
 }
 
@@ -146,6 +148,8 @@ bool RunIntStepsValue(const CompiledExpression& compiled, int64_t* value);
       return true;
     case IntShape::kVariable:
       return ReadIntegerVariable(c.steps[0].number, value);
+    case IntShape::kSystem:
+      return SystemInteger(c.steps[0].number, 0, value);
     case IntShape::kPair: {
       int64_t left = 0, right = 0;
       if (!SimpleIntOperand(c.steps[0], &left) || !SimpleIntOperand(c.steps[1], &right)) {

@@ -605,11 +605,13 @@ bool RunCompiledInteger(const CompiledExpression& compiled, int64_t* value) {
     // A string variable read as a number (how LET finds its target) pushes its text.
     return compiled.shape == IntShape::kVariable && RunStringRead(compiled.steps[0].number, value);
   }
-  // A shape's last variable is its last plain variable operand.
+  // A shape's last variable is its last variable operand, plain or system.
   LastVariable last;
   for (int i = 0; i < compiled.int_count; ++i) {
     const IntStep& step = compiled.steps[i];
-    if (step.source == IntSource::kVariable) last = LastVariable{step.number, 0, false, 0};
+    if (step.source == IntSource::kVariable || step.source == IntSource::kSystem) {
+      last = LastVariable{step.number, 0, false, 0};
+    }
   }
   CommitInteger(*value, last);
   return true;
