@@ -119,15 +119,19 @@ struct QuickValues {
   int64_t value[kCallValueCount];
 };
 
-// True when every integer value of the command is numeric and unchecked (the command table is
-// fixed data, so this is worked out once).
-bool IntegersUnchecked(int command, int int_base) {
+// True when every integer value of the command is numeric and unchecked, and so is argument
+// other_id (-1: none). The command table is fixed data, so a yes is kept; a no (no table yet) is
+// asked again next time.
+bool IntegersUnchecked(int command, int int_base, int other_id, bool* known) {
+  if (*known) return true;
+  if (other_id >= 0 && script::ArgumentCheckCode(command, other_id) != 0) return false;
   for (int i = 0; i < kCallValueCount; ++i) {
     if (script::ArgumentValueKind(command, int_base + i) != 0 ||
         script::ArgumentCheckCode(command, int_base + i) != 0) {
       return false;
     }
   }
+  *known = true;
   return true;
 }
 
@@ -167,8 +171,8 @@ void SetCounts(CallValueFlags* ints, CallValueFlags* reals, CallValueFlags* stri
 // GOSUB by the quick path, up to the jump: the label to go to, or nullptr, having changed
 // nothing, when the generic handler must run it.
 const script::LabelRecord* QuickGosub(ScriptTask* task, int32_t pc) {
-  static const bool unchecked =
-      IntegersUnchecked(kGosub, kParamIntBase) && script::ArgumentCheckCode(kGosub, 0) == 0;
+  static bool known = false;
+  const bool unchecked = IntegersUnchecked(kGosub, kParamIntBase, 0, &known);
   const CompiledExpression* compiled = CompiledRecordsOf(task, pc);
   const int count = task->arg_counts[pc];
   if (!unchecked || compiled == nullptr || task->arg_records == nullptr || count < 1)
@@ -205,7 +209,8 @@ const script::LabelRecord* QuickGosub(ScriptTask* task, int32_t pc) {
 // RETURN by the quick path, up to the jump back; false, having changed nothing, when the generic
 // handler must run it.
 bool QuickReturn(ScriptTask* task, int32_t pc, CallFrame** caller_out) {
-  static const bool unchecked = IntegersUnchecked(kReturn, kResultIntBase);
+  static bool known = false;
+  const bool unchecked = IntegersUnchecked(kReturn, kResultIntBase, -1, &known);
   const CompiledExpression* compiled = CompiledRecordsOf(task, pc);
   if (!unchecked || compiled == nullptr || task->arg_records == nullptr) return false;
   if (task->call_depth <= 0) return false;
