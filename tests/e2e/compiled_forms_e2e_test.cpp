@@ -26,6 +26,23 @@ GameRun RunWithCompiledForms(const FormCase& c, bool compiled) {
   return run;
 }
 
+// Runs each case with compiled forms and with the token loop alone: the same variables and
+// error, and the expected values.
+template <size_t N>
+void ExpectAgreement(const FormCase (&cases)[N]) {
+  for (const FormCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const GameRun compiled = RunWithCompiledForms(c, true);
+    const GameRun tokens = RunWithCompiledForms(c, false);
+    ASSERT_TRUE(compiled.assembled) << compiled.assembler_error;
+    EXPECT_EQ(compiled.ErrorId(), c.error_id) << compiled.ErrorText();
+    EXPECT_EQ(compiled.dump, tokens.dump);
+    for (const auto& [number, value] : c.expected.items()) {
+      EXPECT_EQ(compiled.Var(number), value) << "variable " << number;
+    }
+  }
+}
+
 TEST(CompiledFormScripts, AgreeWithTheTokenLoop) {
   const FormCase cases[] = {
       {"integer targets from real operands truncate",
@@ -88,17 +105,55 @@ TEST(CompiledFormScripts, AgreeWithTheTokenLoop) {
        "global int a[3]\nglobal int k = 5\nglobal int hit\n", "IF a[k] == 0\n  hit = 1\nIFEND\n",
        json::object(), 107010},
   };
-  for (const FormCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const GameRun compiled = RunWithCompiledForms(c, true);
-    const GameRun tokens = RunWithCompiledForms(c, false);
-    ASSERT_TRUE(compiled.assembled) << compiled.assembler_error;
-    EXPECT_EQ(compiled.ErrorId(), c.error_id) << compiled.ErrorText();
-    EXPECT_EQ(compiled.dump, tokens.dump);
-    for (const auto& [number, value] : c.expected.items()) {
-      EXPECT_EQ(compiled.Var(number), value) << "variable " << number;
-    }
-  }
+  ExpectAgreement(cases);
+}
+
+// GOSUB and RETURN with integer values only take a quick path; every other form, and every
+// failure, goes through the generic handlers with the same outcome.
+TEST(CompiledFormScripts, CallsAgreeWithTheGenericHandlers) {
+  const FormCase cases[] = {
+      {"recursion with integer parameters and results",
+       "global int r\n",
+       "GOSUB *fact 10\nr = result_int[1]\nEXIT\n"
+       "*fact\nIF param_int[1] <= 1\n  RETURN 1\nIFEND\n"
+       "GOSUB *fact param_int[1] - 1\nRETURN result_int[1] * param_int[1]\n",
+       {{"1000", 3628800}},
+       0},
+      {"named parameters out of order, and other kinds beside the integers",
+       "global int a\nglobal int b\nglobal str s\nglobal real q\nglobal int g\n",
+       "GOSUB *f INT2=5, INT1=3\na = result_int[1]\n"
+       "GOSUB *f 1, 2, 2.5, \"s\"\nb = result_int[1]\ns = result_str[1]\nq = result_real[1]\n"
+       "g = result_int_given[1] * 100 + result_int_given[2] * 10 + param_int_given[1]\nEXIT\n"
+       "*f\nRETURN INT2=param_int[2], INT1=param_int[1] * 10 + param_int[2], param_str[1] + \"!\","
+       " param_real[1] * 2\n",
+       {{"1000", 35}, {"1001", 12}, {"1002", "s!"}, {"1003", 5.0}, {"1004", 110}},
+       0},
+      {"a call with its label alone and a RETURN without values leave no values",
+       "global int x\nglobal int y\nglobal int c\n",
+       "GOSUB *a 7, 8\nGOSUB *b\nx = result_int[1]\nc = result_int_given[0]\nEXIT\n"
+       "*a\nRETURN param_int[1] * 2\n*b\ny = param_int[1] + param_given[0]\nRETURN\n",
+       {{"1000", 0}, {"1001", 0}, {"1002", 0}},
+       0},
+      {"parameters from reals truncate, from elements and the pass counter",
+       "global real r = -2.9\nglobal int a[3] = 4\nglobal int x\n",
+       "LOOP 3\n  GOSUB *f INT1=r, INT2=a[sys_loop_pass - 1], INT3=sys_loop_pass\n  x = x * 100 + "
+       "result_int[1]\n"
+       "LOOPEND\nEXIT\n*f\nRETURN param_int[1] + param_int[2] * param_int[3]\n",
+       {{"1002", 20610}},
+       0},
+      {"a parameter past the end of its variable is an error",
+       "global int a[3]\nglobal int k = 3\n", "GOSUB *f 1, a[k]\nEXIT\n*f\nRETURN\n",
+       json::object(), 107010},
+      {"a result past the end of its variable is an error", "global int a[3]\nglobal int k = 3\n",
+       "GOSUB *f 1\nEXIT\n*f\nRETURN a[k]\n", json::object(), 107010},
+      {"calls nested too deeply are an error",
+       "global int depth\n",
+       "GOSUB *r 1\nEXIT\n*r\ndepth = param_int[1]\nGOSUB *r depth + 1\n",
+       {{"1000", 63}},
+       101600},
+      {"RETURN outside a call is an error", "global int x\n", "RETURN 1\n", json::object(), 101300},
+  };
+  ExpectAgreement(cases);
 }
 
 }  // namespace

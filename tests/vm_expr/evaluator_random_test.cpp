@@ -7,6 +7,8 @@
 
 #include "runtime/run_control.h"
 #include "script/vm/expr_cache.h"
+#include "script/vm/expr_compiled.h"
+#include "script/vm/expr_quick.h"
 #include "vm_expr/vm_expr_fixture.h"
 
 namespace corvane::vm::testing {
@@ -197,6 +199,7 @@ TEST_F(EvaluatorRandomTest, CompiledFormsAgreeWithTheTokenLoop) {
   int clean_variable_reads = 0;  // the kind the compiled form takes
   int text_expressions = 0;
   int clean_texts = 0;
+  int quick_values = 0;
   for (int n = 0; n < 4000; ++n) {
     std::string bytes;
     if (n % 3 == 0) {
@@ -239,6 +242,26 @@ TEST_F(EvaluatorRandomTest, CompiledFormsAgreeWithTheTokenLoop) {
       }
       if (slow.error == 0 && !slow.text.empty()) ++clean_texts;
     }
+    // The value-only quick path (IF, LET, calls) gives the token loop's value whenever it
+    // answers, and answers only where the token loop reports nothing.
+    std::vector<MixedStep> mixed;
+    std::vector<IntStep> steps;
+    CompiledExpression compiled;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (CompileExpression(data, uint32_t(bytes.size()), &mixed, &steps, &compiled)) {
+      compiled.mixed = mixed.data();
+      compiled.steps = steps.data();
+      int64_t value = 0;
+      expr::EnableCompiledForms(false);
+      const Outcome slow = Evaluate(bytes, false);
+      expr::EnableCompiledForms(true);
+      SCOPED_TRACE(::testing::PrintToString(bytes));
+      if (expr::QuickIntegerValue(compiled, &value)) {
+        ASSERT_EQ(slow.error, 0);
+        ASSERT_EQ(value, slow.integer);
+        ++quick_values;
+      }
+    }
   }
   expr::EnableCompiledForms(true);
   EXPECT_EQ(agreed, 8000);
@@ -246,6 +269,7 @@ TEST_F(EvaluatorRandomTest, CompiledFormsAgreeWithTheTokenLoop) {
   EXPECT_GT(clean_variable_reads, 1500) << clean_variable_reads;
   EXPECT_GT(text_expressions, 500) << text_expressions;
   EXPECT_GT(clean_texts, 400) << clean_texts;
+  EXPECT_GT(quick_values, 1000) << quick_values;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Jumps and calls: GOTO, GOSUB with parameters, RETURN with results, and LABELCHECK.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "runtime/error_report.h"
@@ -7,6 +8,7 @@
 #include "script/vm/control_flow.h"
 #include "script/vm/control_flow_support.h"
 #include "script/vm/evaluator.h"
+#include "script/vm/expr_quick.h"
 #include "script/vm/script_files.h"
 #include "script/vm/variables.h"
 
@@ -47,20 +49,33 @@ struct CallValueTargets {
   CallValueFlags *int_flags, *real_flags, *string_flags;
 };
 
+// Every value of a frame's parameters or results starts absent: zero, empty, not given. Texts
+// are only ever written by a call or return that marks them given, so only those can hold text.
+void ResetCallValues(const CallValueTargets& to) {
+  uint64_t texts_given[2];
+  std::memcpy(texts_given, to.string_flags->given + 1, sizeof texts_given);
+  if ((texts_given[0] | texts_given[1]) != 0) {
+    for (int i = 1; i <= kCallValueCount; ++i) {
+      if (!to.strings[i].empty()) to.strings[i].clear();
+    }
+  }
+  // Copies of zero blocks (zero bits are 0 and 0.0): a few vector moves, where a fill of this
+  // size becomes a string instruction with a slow start.
+  static constexpr uint64_t kZeros[kCallValueCount] = {};
+  std::memcpy(to.ints + 1, kZeros, sizeof kZeros);
+  std::memcpy(to.reals + 1, kZeros, sizeof kZeros);
+  std::memset(to.int_flags->given + 1, 0, kCallValueCount);
+  std::memset(to.real_flags->given + 1, 0, kCallValueCount);
+  std::memset(to.string_flags->given + 1, 0, kCallValueCount);
+}
+
 // Copies the fetched arguments into a frame's parameters or results: value i (1..16) of each
 // kind from the argument id base + i - 1, with its presence flag. An absent text is emptied, so
 // the buffer is kept for the next call. Every value starts absent; then the positions the fetch
 // filled are walked once (a position counts for its id only when it is the one Given names),
 // and the real values, evaluated here, are evaluated in the order of their numbers.
 void CopyCallValues(const CallValueTargets& to, int int_base, int real_base, int string_base) {
-  std::fill_n(to.ints + 1, kCallValueCount, int64_t{0});
-  std::fill_n(to.reals + 1, kCallValueCount, 0.0);
-  std::fill_n(to.int_flags->given + 1, kCallValueCount, uint8_t{0});
-  std::fill_n(to.real_flags->given + 1, kCallValueCount, uint8_t{0});
-  std::fill_n(to.string_flags->given + 1, kCallValueCount, uint8_t{0});
-  for (int i = 1; i <= kCallValueCount; ++i) {
-    if (!to.strings[i].empty()) to.strings[i].clear();
-  }
+  ResetCallValues(to);
   uint32_t reals_given = 0;  // bit i: real value i
   const int count = Exec().current_arg_count;
   for (int position = 1; position <= count; ++position) {
@@ -85,6 +100,146 @@ void CopyCallValues(const CallValueTargets& to, int int_base, int real_base, int
     to.reals[i] = expr.expr ? EvalRealRealArith(expr.expr, expr.length, expr.compiled) : 0.0;
     to.real_flags->given[i] = 1;
   }
+}
+
+// --- Calls whose values are all integers --------------------------------------------------------
+//
+// The usual GOSUB names a label resolved at load time and passes integers; the usual RETURN
+// gives integers back. When each value is a compiled expression in integer arithmetic and each
+// number appears once, in increasing order, the call needs none of the generic fetch: no label
+// text, no range check (the integer values carry none), no presence map. The values are computed
+// first, by reads that change nothing; anything else, or anything the compiled forms cannot
+// vouch for, leaves everything as it was and the generic handler runs the instruction from the
+// start with its errors.
+
+// The integer values of one call: number[k] (1..16) gets value[k].
+struct QuickValues {
+  int count = 0;
+  uint8_t number[kCallValueCount];
+  int64_t value[kCallValueCount];
+};
+
+// True when every integer value of the command is numeric and unchecked, and so is argument
+// other_id (-1: none). The command table is fixed data, so a yes is kept; a no (no table yet) is
+// asked again next time.
+bool IntegersUnchecked(int command, int int_base, int other_id, bool* known) {
+  if (*known) return true;
+  if (other_id >= 0 && script::ArgumentCheckCode(command, other_id) != 0) return false;
+  for (int i = 0; i < kCallValueCount; ++i) {
+    if (script::ArgumentValueKind(command, int_base + i) != 0 ||
+        script::ArgumentCheckCode(command, int_base + i) != 0) {
+      return false;
+    }
+  }
+  *known = true;
+  return true;
+}
+
+// Reads records [first, count) as integer values with ids int_base..int_base + 15.
+bool QuickIntegerValues(const script::ArgRecord* records, const CompiledExpression* compiled,
+                        int first, int count, int int_base, QuickValues* out) {
+  if (count - first > kCallValueCount) return false;
+  int previous = 0;
+  for (int p = first; p < count; ++p) {
+    const script::ArgRecord& record = records[p];
+    const int number = int(record.arg_id) - int_base + 1;
+    if (number <= previous || number > kCallValueCount) return false;
+    if (RealArithmeticSelector(record.selector)) return false;
+    if (!expr::QuickIntegerValue(compiled[p], &out->value[out->count])) return false;
+    out->number[out->count++] = uint8_t(number);
+    previous = number;
+  }
+  return true;
+}
+
+void StoreQuickValues(const CallValueTargets& to, const QuickValues& values) {
+  ResetCallValues(to);
+  for (int k = 0; k < values.count; ++k) {
+    to.ints[values.number[k]] = values.value[k];
+    to.int_flags->given[values.number[k]] = 1;
+  }
+}
+
+void SetCounts(CallValueFlags* ints, CallValueFlags* reals, CallValueFlags* strings,
+               uint16_t descriptor) {
+  const CallCounts counts = UnpackDescriptor(descriptor);
+  ints->count = counts.ints;
+  reals->count = counts.reals;
+  strings->count = counts.strings;
+}
+
+// GOSUB by the quick path, up to the jump: the label to go to, or nullptr, having changed
+// nothing, when the generic handler must run it.
+const script::LabelRecord* QuickGosub(ScriptTask* task, int32_t pc) {
+  static bool known = false;
+  const bool unchecked = IntegersUnchecked(kGosub, kParamIntBase, 0, &known);
+  const CompiledExpression* compiled = CompiledRecordsOf(task, pc);
+  const int count = task->arg_counts[pc];
+  if (!unchecked || compiled == nullptr || task->arg_records == nullptr || count < 1)
+    return nullptr;
+  const script::ArgRecord* records = task->arg_records[pc];
+  const int32_t index = records[0].gosub_label();
+  if (records[0].arg_id != 0 || index == 0) return nullptr;
+  QuickValues values;
+  if (!QuickIntegerValues(records, compiled, 1, count, kParamIntBase, &values)) return nullptr;
+  const int depth = task->call_depth;
+  if (depth + 1 >= kMaxCallDepth) return nullptr;
+  const script::LabelRecord* label = Scripts().label(index);
+  if (!label) return nullptr;
+
+  CallFrame& callee = task->Call(depth + 1);
+  SetCounts(&callee.int_param_flags, &callee.real_param_flags, &callee.string_param_flags,
+            task->descriptors[pc]);
+  if (count > 1) {
+    StoreQuickValues(
+        {callee.int_params, callee.real_params, callee.string_params, &callee.int_param_flags,
+         &callee.real_param_flags, &callee.string_param_flags},
+        values);
+  }
+  CallFrame& caller = task->Call(depth);
+  caller.return_pc = pc + 1;
+  caller.return_script = task->script_number;
+  caller.call_line = task->line_numbers ? task->line_numbers[pc] : 0;
+  caller.saved_block_depth = uint8_t(task->block_depth);
+  caller.saved_loop_depth = uint8_t(task->loop_depth);
+  task->call_depth = int8_t(depth + 1);
+  return label;
+}
+
+// RETURN by the quick path, up to the jump back; false, having changed nothing, when the generic
+// handler must run it.
+bool QuickReturn(ScriptTask* task, int32_t pc, CallFrame** caller_out) {
+  static bool known = false;
+  const bool unchecked = IntegersUnchecked(kReturn, kResultIntBase, -1, &known);
+  const CompiledExpression* compiled = CompiledRecordsOf(task, pc);
+  if (!unchecked || compiled == nullptr || task->arg_records == nullptr) return false;
+  if (task->call_depth <= 0) return false;
+  const int count = task->arg_counts[pc];
+  QuickValues values;
+  if (!QuickIntegerValues(task->arg_records[pc], compiled, 0, count, kResultIntBase, &values)) {
+    return false;
+  }
+  CallFrame& caller = task->Call(task->call_depth - 1);
+  SetCounts(&caller.int_result_flags, &caller.real_result_flags, &caller.string_result_flags,
+            task->descriptors[pc]);
+  if (count > 0) {
+    StoreQuickValues(
+        {caller.int_results, caller.real_results, caller.string_results, &caller.int_result_flags,
+         &caller.real_result_flags, &caller.string_result_flags},
+        values);
+  }
+  *caller_out = &caller;
+  return true;
+}
+
+// Goes back to where the call was made. False after the loader reported why the script is gone.
+bool ReturnTo(ScriptTask* task, const CallFrame& caller) {
+  --task->call_depth;
+  if (caller.return_script != task->script_number) {
+    if (!SwitchScript(task, caller.return_script)) return false;
+  }
+  task->pc = caller.return_pc;
+  return true;
 }
 
 // Moves the task to a label's instruction, switching script when it lies in another one.
@@ -136,6 +291,10 @@ int8_t CmdGoto() {
 }
 
 int8_t CmdGosub() {
+  ScriptTask* const running = Task();
+  if (const script::LabelRecord* target = QuickGosub(running, Exec().current_pc)) {
+    return GoToInstruction(running, *target) ? 0 : -1;
+  }
   if (FetchArgumentsForCall(kGosub) != 0) return -1;
   ExecutionContext& exec = Exec();
   ScriptTask* task = Task();
@@ -176,6 +335,10 @@ int8_t CmdGosub() {
 }
 
 int8_t CmdReturn() {
+  CallFrame* quick_caller = nullptr;
+  if (QuickReturn(Task(), Exec().current_pc, &quick_caller)) {
+    return ReturnTo(Task(), *quick_caller) ? 0 : -1;
+  }
   if (FetchArguments(kReturn) != 0) return -1;
   ExecutionContext& exec = Exec();
   ScriptTask* task = Task();
@@ -198,12 +361,7 @@ int8_t CmdReturn() {
          &caller.real_result_flags, &caller.string_result_flags},
         kResultIntBase, kResultRealBase, kResultStringBase);
   }
-  --task->call_depth;
-  if (caller.return_script != task->script_number) {
-    if (!SwitchScript(task, caller.return_script)) return -1;
-  }
-  task->pc = caller.return_pc;
-  return 0;
+  return ReturnTo(task, caller) ? 0 : -1;
 }
 
 int8_t CmdLabelCheck() {

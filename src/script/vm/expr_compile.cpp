@@ -260,13 +260,15 @@ int Fuse(const MixedStep* steps, int count, IntStep* out) {
 }
 
 bool IsSimpleOperand(IntSource source) {
-  return source == IntSource::kImmediate || source == IntSource::kVariable;
+  return source == IntSource::kImmediate || source == IntSource::kVariable ||
+         source == IntSource::kSystem;
 }
 
 IntShape ShapeOf(const IntStep* steps, int count) {
   if (count == 1 && steps[0].action == IntAction::kPush) {
     if (steps[0].source == IntSource::kImmediate) return IntShape::kLiteral;
     if (steps[0].source == IntSource::kVariable) return IntShape::kVariable;
+    if (steps[0].source == IntSource::kSystem) return IntShape::kSystem;
   }
   if (count == 2 && steps[0].action == IntAction::kPush && IsSimpleOperand(steps[0].source) &&
       IsSimpleOperand(steps[1].source) && steps[1].action >= IntAction::kAdd &&

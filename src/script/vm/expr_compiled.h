@@ -139,13 +139,14 @@ enum class CompiledForm : uint8_t {
   kText,       // a text program (integer arithmetic only)
 };
 
-// The commonest integer programs run without the step loop: one operand (a literal or a plain
-// variable), or two such operands and an operator.
+// The commonest integer programs run without the step loop: one operand (a literal, a plain
+// variable or a system variable's element 0), or two such operands and an operator.
 enum class IntShape : uint8_t {
   kSteps,     // the general loop
   kLiteral,   // steps[0] pushes an immediate
   kVariable,  // steps[0] pushes a plain variable
-  kPair,      // steps[0] pushes an immediate or a variable, steps[1] applies one to it
+  kSystem,    // steps[0] pushes element 0 of a system variable
+  kPair,      // steps[0] pushes one of those operands, steps[1] applies another to it
 };
 
 struct CompiledExpression {

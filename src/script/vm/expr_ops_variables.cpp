@@ -46,7 +46,7 @@ bool PushSystemElement(int32_t number, int64_t element) {
   }
   switch (type) {
     case VarType::kInteger:
-      return PushInteger(ReadSystemInteger(number, element));
+      return PushInteger(ReadSystemIntegerDirect(number, element));
     case VarType::kReal:
       return PushReal(ReadSystemReal(number, element));
     case VarType::kString: {

@@ -43,7 +43,7 @@ inline bool SystemInteger(int32_t number, int64_t element, int64_t* value) {
   const VariableRecord* record = store::VariableAt(number);
   const VarType type = record ? record->type : VarType::kUndeclared;
   if (type == VarType::kInteger) {
-    *value = ReadSystemInteger(number, element);
+    *value = ReadSystemIntegerDirect(number, element);
   } else if (type == VarType::kReal) {
     *value = TruncateToInt64(ReadSystemReal(number, element));
   } else if (type == VarType::kString) {
@@ -60,6 +60,17 @@ inline int64_t ElementOf(const VariableRecord* record, const int64_t* indices, i
   return LinearElementIndex(*record, indices, count);
 }
 
+// ElementOf with one index, without a call for the usual one-dimensional variable (the same
+// rule: the index is taken as a 32-bit unsigned number).
+[[gnu::always_inline]] inline int64_t OneIndexElementOf(const VariableRecord* record,
+                                                        const int64_t* index) {
+  if (record != nullptr && record->dim_count == 1 && record->type != VarType::kUndeclared) {
+    const uint32_t i = static_cast<uint32_t>(*index);
+    return i < record->dims[0] ? int64_t(i) : -1;
+  }
+  return ElementOf(record, index, 1);
+}
+
 // The element a kElementByVar or kElementByImm step addresses, with its index; false when the
 // token loop must report why there is none.
 [[gnu::always_inline]] inline bool OneIndexElement(const IntStep& step, VariableRecord** record,
@@ -70,7 +81,7 @@ inline int64_t ElementOf(const VariableRecord* record, const int64_t* indices, i
     return false;
   }
   *record = store::VariableAt(step.number);
-  *element = ElementOf(*record, index, 1);
+  *element = OneIndexElementOf(*record, index);
   return *element >= 0;
 }
 
@@ -111,12 +122,14 @@ inline int64_t ElementOf(const VariableRecord* record, const int64_t* indices, i
   }
 }
 
-// A literal or a plain variable operand; false when the variable does not exist or holds strings.
+// A literal, plain variable or system variable operand; false when a variable does not exist or
+// holds strings.
 [[gnu::always_inline]] inline bool SimpleIntOperand(const IntStep& step, int64_t* value) {
   if (step.source == IntSource::kImmediate) {
     *value = step.value;
     return true;
   }
+  if (step.source == IntSource::kSystem) return SystemInteger(step.number, 0, value);
   return ReadIntegerVariable(step.number, value);
 }
 
@@ -135,6 +148,8 @@ bool RunIntStepsValue(const CompiledExpression& compiled, int64_t* value);
       return true;
     case IntShape::kVariable:
       return ReadIntegerVariable(c.steps[0].number, value);
+    case IntShape::kSystem:
+      return SystemInteger(c.steps[0].number, 0, value);
     case IntShape::kPair: {
       int64_t left = 0, right = 0;
       if (!SimpleIntOperand(c.steps[0], &left) || !SimpleIntOperand(c.steps[1], &right)) {

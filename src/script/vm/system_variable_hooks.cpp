@@ -62,10 +62,17 @@ VarType DeclaredType(int32_t number) {
 
 }  // namespace
 
+const DirectIntegerReader* g_direct_integer_readers = nullptr;
+
 SystemVariableHooks SetSystemVariableHooks(const SystemVariableHooks& hooks) {
   SystemVariableHooks previous = g_hooks;
   g_hooks = hooks;
+  g_direct_integer_readers = nullptr;
   return previous;
+}
+
+void SetDirectIntegerReaders(const DirectIntegerReader* readers) {
+  g_direct_integer_readers = readers;
 }
 
 int64_t ReadSystemInteger(int32_t number, int64_t element) {

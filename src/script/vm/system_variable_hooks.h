@@ -45,13 +45,34 @@ struct SystemVariableHooks {
                              int32_t op) = nullptr;
 };
 
-// Installs the hooks (any member may be null); returns the previous set.
+// Installs the hooks (any member may be null); returns the previous set. The direct readers
+// below are withdrawn until SetDirectIntegerReaders names them again.
 SystemVariableHooks SetSystemVariableHooks(const SystemVariableHooks& hooks);
+
+// The integer readers of numbers 0..999 the installed hooks call, by number (nullptr reads 0),
+// so that compiled expressions call the reader itself instead of going through the hooks. Set by
+// the code that installs those hooks, together with them; nullptr while no such table goes with
+// the hooks. The indirect numbers have no entry: they are served here.
+using DirectIntegerReader = int64_t (*)(int32_t number, int64_t element);
+constexpr int32_t kDirectReaderCount = 1000;
+extern const DirectIntegerReader* g_direct_integer_readers;
+void SetDirectIntegerReaders(const DirectIntegerReader* readers);
 
 // Reads of system variable n at element e (for 50, 51, 52 and 70, e is a reference value).
 int64_t ReadSystemInteger(int32_t number, int64_t element);
 double ReadSystemReal(int32_t number, int64_t element);
 void ReadSystemText(int32_t number, int64_t element, std::string* out);
+
+// ReadSystemInteger for numbers 0..999, through the direct readers when they are installed.
+inline int64_t ReadSystemIntegerDirect(int32_t number, int64_t element) {
+  const DirectIntegerReader* readers = g_direct_integer_readers;
+  if (readers == nullptr || static_cast<uint32_t>(number) >= uint32_t(kDirectReaderCount) ||
+      IsIndirectSystemVariable(number)) {
+    return ReadSystemInteger(number, element);
+  }
+  const DirectIntegerReader read = readers[number];
+  return read != nullptr ? read(number, element) : 0;
+}
 
 // LET into a system variable element, by its declared type. Reports 101150 (no write rule) or
 // 108230 (an indirect write whose referenced variable has another type) and returns false.

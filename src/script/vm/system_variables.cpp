@@ -3,6 +3,7 @@
 #include "script/vm/system_variables.h"
 
 #include <array>
+#include <type_traits>
 
 #include "base/dbcs.h"
 #include "script/vm/expr_arith.h"
@@ -26,6 +27,9 @@ struct Slot {
 };
 
 std::array<Slot, kSystemVariableCount> g_slots;
+// The integer readers again, contiguous: compiled expressions call them directly.
+static_assert(kSystemVariableCount == kDirectReaderCount);
+std::array<DirectIntegerReader, kSystemVariableCount> g_integer_readers;
 
 const Slot* SlotOf(int32_t number) {
   return (number >= 0 && number < kSystemVariableCount) ? &g_slots[number] : nullptr;
@@ -60,6 +64,9 @@ void Bind(int32_t first, int32_t last, Member member, Value read, SystemWrite wr
   for (int32_t n = first; n <= last && n < kSystemVariableCount; ++n) {
     if (n < 0) continue;
     if (read) g_slots[n].*member = read;
+    if constexpr (std::is_same_v<Value, SystemReadInteger>) {
+      if (read) g_integer_readers[size_t(n)] = read;
+    }
     if (write) g_slots[n].write = write;
   }
 }
@@ -116,6 +123,7 @@ int64_t ApplyIntegerOp(int32_t op, int64_t current, int64_t value) {
 void InstallSystemVariables() {
   using namespace sysvars;
   sysvars::g_slots = {};
+  sysvars::g_integer_readers = {};
   BindClocks();
   BindCalls();
   BindPaths();
@@ -127,6 +135,7 @@ void InstallSystemVariables() {
   hooks.read_text = ReadTextHook;
   hooks.write = WriteHook;
   SetSystemVariableHooks(hooks);
+  SetDirectIntegerReaders(sysvars::g_integer_readers.data());
   SetPauseEndListener(AddPauseToGameClocks);
 }
 

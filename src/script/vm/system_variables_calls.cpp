@@ -101,6 +101,16 @@ int64_t ReadLevelInteger(int32_t number, int64_t element) {
   }
 }
 
+// The integer parameters and results have readers of their own: calls read them every time.
+int64_t ReadIntParam(int32_t, int64_t element) {
+  const CallFrame* frame = CurrentFrame();
+  return frame && InVector(frame->int_param_flags, element) ? frame->int_params[element] : 0;
+}
+int64_t ReadIntResult(int32_t, int64_t element) {
+  const CallFrame* frame = CurrentFrame();
+  return frame && InVector(frame->int_result_flags, element) ? frame->int_results[element] : 0;
+}
+
 double ReadLevelReal(int32_t number, int64_t element) {
   const CallFrame* frame = CurrentFrame();
   if (!frame) return 0.0;
@@ -182,11 +192,11 @@ void ReadTaskText(int32_t, int64_t element, std::string* out) {
 }  // namespace
 
 void BindCalls() {
-  BindSystemIntegers(kIntParam, kIntParam, ReadLevelInteger, WriteIntParam);
+  BindSystemIntegers(kIntParam, kIntParam, ReadIntParam, WriteIntParam);
   BindSystemReals(kRealParam, kRealParam, ReadLevelReal, WriteRealParam);
   BindSystemTexts(kStringParam, kStringParam, ReadLevelText);
   BindSystemIntegers(kAnyParamGiven, kStringParamGiven, ReadLevelInteger);
-  BindSystemIntegers(kIntResult, kIntResult, ReadLevelInteger);
+  BindSystemIntegers(kIntResult, kIntResult, ReadIntResult);
   BindSystemReals(kRealResult, kRealResult, ReadLevelReal);
   BindSystemTexts(kStringResult, kStringResult, ReadLevelText);
   BindSystemIntegers(kAnyResultGiven, kStringResultGiven, ReadLevelInteger);

@@ -49,6 +49,11 @@ int64_t ReadLoopPass() {
   return loop ? loop->pass : 0;
 }
 
+// The pass counter has a reader of its own: loops read it on every pass.
+int64_t ReadLoopPassOf(int32_t, int64_t) {
+  return ReadLoopPass();
+}
+
 int64_t ReadTopTaskCount() {
   const ObjectNode* root = TaskTreeRoot();
   return root ? root->child_count : 0;
@@ -121,6 +126,7 @@ void BindFacts() {
   BindSystemReals(kPi, kPi, ReadPi);
   BindSystemIntegers(kDeveloperMode, kDeveloperMode, ReadFact);
   BindSystemIntegers(kLoopPass, kVariableLimit, ReadFact);
+  BindSystemIntegers(kLoopPass, kLoopPass, ReadLoopPassOf);
   BindSystemIntegers(kRuntimeVersion, kPass, ReadFact);
   BindSystemIntegers(kGpuDrawing, kDisplayHeight, ReadFact);
   BindSystemIntegers(kBuildValue, kBuildValue, ReadFact);
