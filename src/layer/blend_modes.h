@@ -7,8 +7,9 @@
 // A lane type offers +, -, * (the low 16 bits suffice: no product used here exceeds 65535),
 // logical shifts of non-negative values, <, == (on values that fit 15 bits) and the helpers
 // Min, Max, Select(mask, a, b), DivMin255(a, b) = min(255, a / b) for a <= 65535 and b >= 1,
-// MulHi(a, b) = (a x b) >> 16 of signed 16-bit values, and SoftLightWeight(i), entry i of the
-// soft-light weight table (blend_soft_light.h).
+// MulHi(a, b) = (a x b) >> 16 of signed 16-bit values, and DarkSoftLightWeight(d), the soft-light
+// weight of a bright source over d (entry 256 + d of the table in blend_soft_light.h; lanes may
+// give anything for d > 32, where it is not used).
 //
 // Everything here has internal linkage on purpose: each instruction set's translation unit is
 // compiled with its own flags and must get its own copies, never another unit's.
@@ -38,8 +39,8 @@ inline int DivMin255(int a, int b) {
 inline int MulHi(int a, int b) {
   return (a * b) >> 16;
 }
-inline int SoftLightWeight(int index) {
-  return g_soft_light_weights[index];
+inline int DarkSoftLightWeight(int d) {
+  return g_soft_light_weights[256 + d];
 }
 
 // x / 255 for 0 <= x <= 65279, without a division.
@@ -163,15 +164,20 @@ struct HardLight {
   }
 };
 
-// The weight t comes from the table; (x t) >> 15 is MulHi(2x, t), and (x t) >> 16 is MulHi(x, t).
+// With x = s - 128 and the weights of blend_soft_light.h, two of the three cases need no table:
+// there t = 16384 - r with r = ceil(sqrt(256 - d)), 1 <= r <= 16.
+//  - s < 128: (x t) >> 15 = floor(x / 2 + |x| r / 32768), and 0 < |x| r / 32768 <= 1/16 moves
+//    neither an even nor an odd x past the next integer: floor(x / 2), -((129 - s) >> 1).
+//  - s >= 128, d > 32: (x t) >> 16 = floor(x / 4 - x r / 65536) with x r / 65536 < 1/32, which
+//    is floor(x / 4) except one less where x > 0 is a multiple of 4: (max(x, 1) - 1) >> 2.
+//  - s >= 128, d <= 32: (x t) >> 15 = MulHi(2x, t) with t from the table.
 struct SoftLightMode {
   template <class V>
   static V F(V s, V d) {
-    const auto high = V(127) < s;
-    const V t = SoftLightWeight(Select(high, d + 256, d));
-    const V x = s - 128;
-    const V scaled = MulHi(Select(high, Select(V(32) < d, x, x << 1), x << 1), t);
-    return Min(Max(d + scaled, V(0)), V(255));
+    const V darker = Max(d - ((V(129) - s) >> 1), V(0));
+    const V lighter = Min(d + ((Max(s, V(129)) - 129) >> 2), V(255));
+    const V near_black = Min(d + MulHi((s - 128) << 1, DarkSoftLightWeight(d)), V(255));
+    return Select(s < V(128), darker, Select(V(32) < d, lighter, near_black));
   }
 };
 
