@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <emmintrin.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -162,12 +163,22 @@ struct Scene {
   // The same floor, its rows split among the render workers as the compositor splits them: the
   // fair yardstick for composition on the workers, which together may draw on more memory
   // bandwidth than one thread.
+  // Like the compositor, the workers take bands of rows from a shared count, so that one slowed
+  // down by other programs holds the other up little.
   static constexpr int32_t kJobFloor = 900;  // a job kind of this benchmark's own
+  static constexpr int32_t kFloorBandRows = 16;
+  std::atomic<int32_t> next_floor_band{0};
   void FloorOnWorkers() {
     runtime::SetJobHandler(kJobFloor, [](const runtime::RenderJob& job, int) {
+      Scene& scene = *static_cast<Scene*>(job.params);
       const size_t row = size_t(kWidth) * 4;
-      static_cast<Scene*>(job.params)->FloorBytes(job.first_row * row, job.end_row * row);
+      for (;;) {
+        const int32_t band = scene.next_floor_band.fetch_add(1) * kFloorBandRows;
+        if (band >= kHeight) return;
+        scene.FloorBytes(band * row, std::min(kHeight, band + kFloorBandRows) * row);
+      }
     });
+    next_floor_band = 0;
     workers.RunRows(kJobFloor, 0, kHeight, this);
     benchmark::ClobberMemory();
   }

@@ -34,9 +34,12 @@ V<B> Mix(V<B> d, V<B> f, V<B> w) {
 }
 
 // The rule weight of each pixel (0 for a weight of 1 or less, which leaves the pixel alone), as
-// one 32-bit value per pixel.
+// one 32-bit value per pixel: gathered from the map where the lane type can, else read one by one.
 template <class B>
 typename B::Bytes RuleWeights(const uint8_t* rule, const int32_t* map) {
+  if constexpr (requires { B::GatherRuleWeights(rule, map); }) {
+    return B::GatherRuleWeights(rule, map);
+  }
   alignas(64) uint32_t weights[B::kPixels];
   for (int i = 0; i < B::kPixels; ++i) {
     const int32_t w = map[rule[4 * i]];

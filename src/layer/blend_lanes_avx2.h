@@ -43,6 +43,9 @@ struct Avx2 {
           quotient(_mm256_unpackhi_epi16(a.v, zero), _mm256_unpackhi_epi16(b.v, zero));
       return _mm256_min_epi16(_mm256_packs_epi32(lo, hi), _mm256_set1_epi16(255));
     }
+    friend V Div255(V x) {
+      return _mm256_srli_epi16(_mm256_mulhi_epu16(x.v, _mm256_set1_epi16(-32639)), 7);
+    }
     friend V MulHi(V a, V b) { return _mm256_mulhi_epi16(a.v, b.v); }
     // Gathers 32 bits at each entry (the table has spare entries past the last) and keeps the
     // entry's 16.
@@ -87,6 +90,12 @@ struct Avx2 {
   static Bytes DecrementAbove(Bytes d, Bytes f) {
     const __m256i at_most = _mm256_cmpeq_epi8(_mm256_subs_epu8(d, f), _mm256_setzero_si256());
     return _mm256_add_epi8(d, _mm256_andnot_si256(at_most, _mm256_set1_epi32(0x00FFFFFF)));
+  }
+  // The map entries of the pixels' blue bytes, 0 where an entry is 1 or less.
+  static Bytes GatherRuleWeights(const uint8_t* rule, const int32_t* map) {
+    const __m256i index = _mm256_and_si256(Load(rule), _mm256_set1_epi32(0xFF));
+    const __m256i w = _mm256_i32gather_epi32(map, index, 4);
+    return _mm256_and_si256(w, _mm256_cmpgt_epi32(w, _mm256_set1_epi32(1)));
   }
   static Bytes KeepAlpha(Bytes out, Bytes d) {
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));

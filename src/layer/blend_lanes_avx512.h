@@ -44,6 +44,9 @@ struct Avx512 {
           quotient(_mm512_unpackhi_epi16(a.v, zero), _mm512_unpackhi_epi16(b.v, zero));
       return _mm512_min_epi16(_mm512_packs_epi32(lo, hi), _mm512_set1_epi16(255));
     }
+    friend V Div255(V x) {
+      return _mm512_srli_epi16(_mm512_mulhi_epu16(x.v, _mm512_set1_epi16(-32639)), 7);
+    }
     friend V MulHi(V a, V b) { return _mm512_mulhi_epi16(a.v, b.v); }
     // One two-register permutation: 64 entries from 256 on, by the low six bits of d.
     friend V DarkSoftLightWeight(V d) {
@@ -79,6 +82,12 @@ struct Avx512 {
   static Bytes DecrementAbove(Bytes d, Bytes f) {
     const __mmask64 above = _mm512_cmpgt_epu8_mask(d, f) & 0x7777777777777777ull;
     return _mm512_mask_sub_epi8(d, above, d, _mm512_set1_epi8(1));
+  }
+  // The map entries of the pixels' blue bytes, 0 where an entry is 1 or less.
+  static Bytes GatherRuleWeights(const uint8_t* rule, const int32_t* map) {
+    const __m512i index = _mm512_and_si512(Load(rule), _mm512_set1_epi32(0xFF));
+    const __m512i w = _mm512_i32gather_epi32(index, map, 4);
+    return _mm512_maskz_mov_epi32(_mm512_cmpgt_epi32_mask(w, _mm512_set1_epi32(1)), w);
   }
   static Bytes KeepAlpha(Bytes out, Bytes d) {
     return _mm512_mask_blend_epi8(0x8888888888888888ull, out, d);

@@ -43,6 +43,7 @@ struct Sse2 {
       const __m128i hi = quotient(_mm_unpackhi_epi16(a.v, zero), _mm_unpackhi_epi16(b.v, zero));
       return _mm_min_epi16(_mm_packs_epi32(lo, hi), _mm_set1_epi16(255));
     }
+    friend V Div255(V x) { return _mm_srli_epi16(_mm_mulhi_epu16(x.v, _mm_set1_epi16(-32639)), 7); }
     friend V MulHi(V a, V b) { return _mm_mulhi_epi16(a.v, b.v); }
     // Eight table reads; SSE2 has no gather.
     friend V DarkSoftLightWeight(V d) {

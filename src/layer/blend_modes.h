@@ -7,9 +7,11 @@
 // A lane type offers +, -, * (the low 16 bits suffice: no product used here exceeds 65535),
 // logical shifts of non-negative values, <, == (on values that fit 15 bits) and the helpers
 // Min, Max, Select(mask, a, b), DivMin255(a, b) = min(255, a / b) for a <= 65535 and b >= 1,
-// MulHi(a, b) = (a x b) >> 16 of signed 16-bit values, and DarkSoftLightWeight(d), the soft-light
-// weight of a bright source over d (entry 256 + d of the table in blend_soft_light.h; lanes may
-// give anything for d > 32, where it is not used).
+// MulHi(a, b) = (a x b) >> 16 of signed 16-bit values, Div255(x) = x / 255 for 0 <= x <= 65535
+// (the vector lanes multiply: x / 255 = (x x 0x8081) >> 23 for every such x, because
+// 0x8081 / 2^23 exceeds 1/255 by 1/2^24 and x / 2^24 < 1/255), and DarkSoftLightWeight(d), the
+// soft-light weight of a bright source over d (entry 256 + d of the table in blend_soft_light.h;
+// lanes may give anything for d > 32, where it is not used).
 //
 // Everything here has internal linkage on purpose: each instruction set's translation unit is
 // compiled with its own flags and must get its own copies, never another unit's.
@@ -43,10 +45,8 @@ inline int DarkSoftLightWeight(int d) {
   return g_soft_light_weights[256 + d];
 }
 
-// x / 255 for 0 <= x <= 65279, without a division.
-template <class V>
-V Div255(V x) {
-  return (x + 1 + (x >> 8)) >> 8;
+inline int Div255(int x) {
+  return x / 255;
 }
 
 // --- The modes, by number -----------------------------------------------------------------
@@ -124,13 +124,15 @@ struct Exclusion {
 };
 
 // d < 128: 2sd / 255; d = 128: s; d > 128: s(512 - 2d) / 255 + 2d - 257. One division serves
-// both halves: the numerator is chosen first.
+// both halves: the numerator is chosen first. At d = 128 the first case gives 256s / 255, which
+// is s except 256 for s = 255, so that case with a cap at 255 covers d = 128 too.
 struct Overlay {
   template <class V>
   static V F(V s, V d) {
-    const auto low = d < V(128);
-    const V quotient = Div255(s * Select(low, d << 1, V(512) - (d << 1)));
-    return Select(low, quotient, Select(d == V(128), s, quotient + (d << 1) - 257));
+    const V twice = d << 1;
+    const auto low = d < V(129);
+    const V quotient = Div255(s * Select(low, twice, V(512) - twice));
+    return Select(low, Min(quotient, V(255)), quotient + twice - 257);
   }
 };
 

@@ -1,6 +1,7 @@
 #include "present/scalers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -80,7 +81,12 @@ struct BilinearJob {
   std::vector<uint32_t> column_weights;    // (f << 16) | (256 - f) of each column
   std::vector<uint16_t> column_fractions;  // f of each column, four times
   std::vector<Tap> rows;
+  // Workers take chunks of output rows from a shared count rather than a fixed share each, so
+  // that a worker slowed down by other programs holds the others up by one chunk at most.
+  std::atomic<int32_t> next_chunk{0};
 };
+
+constexpr int32_t kBilinearChunkRows = 32;
 
 // The widest inner loops the processor (and the engine settings) allow, or none.
 struct WideRows {
@@ -193,18 +199,27 @@ int ScaledSourceRow(const BilinearJob& b, int32_t source, int keep, ScaledRow (&
   return slot;
 }
 
-void BilinearRows(const runtime::RenderJob& job, int) {
-  const BilinearJob& b = *static_cast<const BilinearJob*>(job.params);
+// Output rows chunk by chunk until none is left; the job's own rows are not used.
+void BilinearRows(const runtime::RenderJob&, BilinearJob& b) {
   const size_t bytes = b.to->stride();
+  const int32_t height = b.to->height();
   ScaledRow cache[2];
   for (ScaledRow& row : cache) row.pixels.resize(bytes);
-  for (int32_t y = job.first_row; y < job.end_row; ++y) {
-    const Tap& row = b.rows[y];
-    const int bottom = ScaledSourceRow(b, row.second, -1, cache);
-    const int top = ScaledSourceRow(b, row.first, bottom, cache);
-    MixRows(cache[top].pixels.data(), cache[bottom].pixels.data(), row.fraction, b.to->Row(y),
-            bytes);
+  for (;;) {
+    const int32_t first = b.next_chunk.fetch_add(1, std::memory_order_relaxed) * kBilinearChunkRows;
+    if (first >= height) return;
+    for (int32_t y = first; y < std::min(height, first + kBilinearChunkRows); ++y) {
+      const Tap& row = b.rows[y];
+      const int bottom = ScaledSourceRow(b, row.second, -1, cache);
+      const int top = ScaledSourceRow(b, row.first, bottom, cache);
+      MixRows(cache[top].pixels.data(), cache[bottom].pixels.data(), row.fraction, b.to->Row(y),
+              bytes);
+    }
   }
+}
+
+void BilinearJobRows(const runtime::RenderJob& job, int) {
+  BilinearRows(job, *static_cast<BilinearJob*>(job.params));
 }
 
 void Run(int32_t kind, runtime::JobHandler handler, int32_t rows, void* params,
@@ -256,7 +271,7 @@ void ScaleBilinear(const image::PixelBuffer& from, image::PixelBuffer& to, bool 
     job.column_fractions.insert(job.column_fractions.end(), 4, t.fraction);
   }
   job.rows = BilinearTaps(from.height(), to.height(), sharpen);
-  Run(runtime::kJobScaleBilinear, BilinearRows, to.height(), &job, workers);
+  Run(runtime::kJobScaleBilinear, BilinearJobRows, to.height(), &job, workers);
 }
 
 }  // namespace corvane::present
