@@ -39,13 +39,14 @@ template <class B>
 typename B::Bytes RuleWeights(const uint8_t* rule, const int32_t* map) {
   if constexpr (requires { B::GatherRuleWeights(rule, map); }) {
     return B::GatherRuleWeights(rule, map);
+  } else {
+    alignas(64) uint32_t weights[B::kPixels];
+    for (int i = 0; i < B::kPixels; ++i) {
+      const int32_t w = map[rule[4 * i]];
+      weights[i] = w <= 1 ? 0u : static_cast<uint32_t>(w);
+    }
+    return B::Load(reinterpret_cast<const uint8_t*>(weights));
   }
-  alignas(64) uint32_t weights[B::kPixels];
-  for (int i = 0; i < B::kPixels; ++i) {
-    const int32_t w = map[rule[4 * i]];
-    weights[i] = w <= 1 ? 0u : static_cast<uint32_t>(w);
-  }
-  return B::Load(reinterpret_cast<const uint8_t*>(weights));
 }
 
 // Each form: Step(dst, src, rule, params) for B::kPixels pixels.
@@ -138,7 +139,7 @@ constexpr uintptr_t kPrefetchBytes = 4096;
 
 // A hint only: an address past the end of a buffer is harmless (prefetching never faults), and
 // computing it as an integer keeps the pointer arithmetic inside the buffer.
-inline void Prefetch(const uint8_t* p, int write) {
+inline void Prefetch(const uint8_t* p, bool write) {
   const auto ahead = reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) + kPrefetchBytes);
   if (write) {
     __builtin_prefetch(ahead, 1, 3);
@@ -154,8 +155,8 @@ void Row(uint8_t* dst, const uint8_t* src, const uint8_t* rule, const BlendParam
   constexpr int kStep = B::kPixels;
   int32_t i = 0;
   for (; i + kStep <= pixels; i += kStep) {
-    Prefetch(src + 4 * i, 0);
-    Prefetch(dst + 4 * i, 1);
+    Prefetch(src + 4 * i, false);
+    Prefetch(dst + 4 * i, true);
     Form::Step(dst + 4 * i, src + 4 * i, rule ? rule + 4 * i : nullptr, p);
   }
   const int32_t rest = pixels - i;
