@@ -31,17 +31,20 @@ struct Avx2 {
     friend V Min(V a, V b) { return _mm256_min_epi16(a.v, b.v); }
     friend V Max(V a, V b) { return _mm256_max_epi16(a.v, b.v); }
     friend V Select(V mask, V a, V b) { return _mm256_blendv_epi8(b.v, a.v, mask.v); }
-    // Exact float division, as in the SSE2 lanes.
+    // Exact float division, as in the SSE2 lanes; a NaN (0 / 0) converts to the lowest integer,
+    // which packs to 0.
     friend V DivMin255(V a, V b) {
       const __m256i zero = _mm256_setzero_si256();
+      const __m256 cap = _mm256_set1_ps(255.0f);
       auto quotient = [&](__m256i x, __m256i y) {
-        return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(x), _mm256_cvtepi32_ps(y)));
+        const __m256 q = _mm256_div_ps(_mm256_cvtepi32_ps(x), _mm256_cvtepi32_ps(y));
+        return _mm256_cvttps_epi32(_mm256_min_ps(cap, q));
       };
       const __m256i lo =
           quotient(_mm256_unpacklo_epi16(a.v, zero), _mm256_unpacklo_epi16(b.v, zero));
       const __m256i hi =
           quotient(_mm256_unpackhi_epi16(a.v, zero), _mm256_unpackhi_epi16(b.v, zero));
-      return _mm256_min_epi16(_mm256_packs_epi32(lo, hi), _mm256_set1_epi16(255));
+      return _mm256_packus_epi32(lo, hi);
     }
     friend V Div255(V x) {
       return _mm256_srli_epi16(_mm256_mulhi_epu16(x.v, _mm256_set1_epi16(-32639)), 7);

@@ -32,17 +32,20 @@ struct Avx512 {
     friend V Min(V a, V b) { return _mm512_min_epi16(a.v, b.v); }
     friend V Max(V a, V b) { return _mm512_max_epi16(a.v, b.v); }
     friend V Select(Mask mask, V a, V b) { return _mm512_mask_blend_epi16(mask, b.v, a.v); }
-    // Exact float division, as in the SSE2 lanes.
+    // Exact float division, as in the SSE2 lanes; a NaN (0 / 0) converts to the lowest integer,
+    // which packs to 0.
     friend V DivMin255(V a, V b) {
       const __m512i zero = _mm512_setzero_si512();
+      const __m512 cap = _mm512_set1_ps(255.0f);
       auto quotient = [&](__m512i x, __m512i y) {
-        return _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(x), _mm512_cvtepi32_ps(y)));
+        const __m512 q = _mm512_div_ps(_mm512_cvtepi32_ps(x), _mm512_cvtepi32_ps(y));
+        return _mm512_cvttps_epi32(_mm512_min_ps(cap, q));
       };
       const __m512i lo =
           quotient(_mm512_unpacklo_epi16(a.v, zero), _mm512_unpacklo_epi16(b.v, zero));
       const __m512i hi =
           quotient(_mm512_unpackhi_epi16(a.v, zero), _mm512_unpackhi_epi16(b.v, zero));
-      return _mm512_min_epi16(_mm512_packs_epi32(lo, hi), _mm512_set1_epi16(255));
+      return _mm512_packus_epi32(lo, hi);
     }
     friend V Div255(V x) {
       return _mm512_srli_epi16(_mm512_mulhi_epu16(x.v, _mm512_set1_epi16(-32639)), 7);

@@ -34,14 +34,18 @@ struct Sse2 {
     }
     // Four lanes at a time through float division, which is exact here: numerator and
     // denominator are below 2^24, so the rounded quotient never reaches the next integer.
+    // Capped in floats: an infinite quotient becomes 255, and a NaN (0 / 0) becomes 0 (minps and
+    // maxps give their second operand when one is NaN).
     friend V DivMin255(V a, V b) {
       const __m128i zero = _mm_setzero_si128();
+      const __m128 cap = _mm_set1_ps(255.0f);
       auto quotient = [&](__m128i x, __m128i y) {
-        return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(x), _mm_cvtepi32_ps(y)));
+        const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(x), _mm_cvtepi32_ps(y));
+        return _mm_cvttps_epi32(_mm_max_ps(_mm_min_ps(cap, q), _mm_setzero_ps()));
       };
       const __m128i lo = quotient(_mm_unpacklo_epi16(a.v, zero), _mm_unpacklo_epi16(b.v, zero));
       const __m128i hi = quotient(_mm_unpackhi_epi16(a.v, zero), _mm_unpackhi_epi16(b.v, zero));
-      return _mm_min_epi16(_mm_packs_epi32(lo, hi), _mm_set1_epi16(255));
+      return _mm_packs_epi32(lo, hi);
     }
     friend V Div255(V x) { return _mm_srli_epi16(_mm_mulhi_epu16(x.v, _mm_set1_epi16(-32639)), 7); }
     friend V MulHi(V a, V b) { return _mm_mulhi_epi16(a.v, b.v); }

@@ -6,7 +6,8 @@
 //
 // A lane type offers +, -, * (the low 16 bits suffice: no product used here exceeds 65535),
 // logical shifts of non-negative values, <, == (on values that fit 15 bits) and the helpers
-// Min, Max, Select(mask, a, b), DivMin255(a, b) = min(255, a / b) for a <= 65535 and b >= 1,
+// Min, Max, Select(mask, a, b), DivMin255(a, b) = min(255, a / b) for a, b <= 65535, where a / 0
+// is 255 for a > 0 and 0 for a = 0 (an infinite quotient, and none),
 // MulHi(a, b) = (a x b) >> 16 of signed 16-bit values, Div255(x) = x / 255 for 0 <= x <= 65535
 // (the vector lanes multiply: x / 255 = (x x 0x8081) >> 23 for every such x, because
 // 0x8081 / 2^23 exceeds 1/255 by 1/2^24 and x / 2^24 < 1/255), and DarkSoftLightWeight(d), the
@@ -36,6 +37,7 @@ inline int Select(bool mask, int a, int b) {
   return mask ? a : b;
 }
 inline int DivMin255(int a, int b) {
+  if (b == 0) return a > 0 ? 255 : 0;
   return Min(a / b, 255);
 }
 inline int MulHi(int a, int b) {
@@ -80,11 +82,11 @@ struct Multiply {
   }
 };
 
-// d = 0 gives 0 for s = 0 and 255 otherwise.
+// d = 0 gives 0 for s = 0 and 255 otherwise, which is what DivMin255 gives for a division by 0.
 struct Divide {
   template <class V>
   static V F(V s, V d) {
-    return Select(d == V(0), Select(s == V(0), V(0), V(255)), DivMin255(s * 255, Max(d, V(1))));
+    return DivMin255(s * 255, d);
   }
 };
 
@@ -191,7 +193,8 @@ struct VividLight {
   static V F(V s, V d) {
     const auto low = s < V(128);
     const V numerator = Select(low, Max((s << 1) + d - 255, V(0)), d) * 255;
-    const V denominator = Max(Select(low, s << 1, V(510) - (s << 1)), V(1));
+    // Only s = 0 (numerator 0, so 0) and s = 255 (taken apart below) divide by 0.
+    const V denominator = Select(low, s << 1, V(510) - (s << 1));
     return Select(s == V(255), V(255), DivMin255(numerator, denominator));
   }
 };
