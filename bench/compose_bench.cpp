@@ -11,8 +11,10 @@
 #include <benchmark/benchmark.h>
 #include <emmintrin.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,11 +66,34 @@ std::vector<uint8_t> Background() {
   return p;
 }
 
-double Seconds(const std::function<void()>& work, int rounds) {
-  work();  // warm the caches and the pages
+// Wall-clock time, or the processor time this process used: work on one thread is timed by the
+// latter, which other processes taking turns on the processor do not lengthen.
+enum class Clock { kWall, kProcessor };
+
+double Once(const std::function<void()>& work, Clock clock) {
+  if (clock == Clock::kProcessor) {
+    const std::clock_t start = std::clock();
+    work();
+    return double(std::clock() - start) / CLOCKS_PER_SEC;
+  }
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < rounds; ++i) work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The fastest run of each piece of work, the runs interleaved so that all see the same spells of
+// load. On a shared machine a run is only ever slowed down (by other processes taking the
+// processor or the caches), so the fastest is the closest to the truth.
+std::vector<double> Fastest(const std::vector<std::function<void()>>& works, int rounds,
+                            Clock clock = Clock::kProcessor) {
+  std::vector<double> best(works.size(), 1e9);
+  for (const auto& work : works) work();  // warm the caches and the pages
+  for (int i = 0; i < rounds; ++i) {
+    for (size_t w = 0; w < works.size(); ++w) {
+      best[w] = std::min(best[w], Once(works[w], clock));
+    }
+  }
+  return best;
 }
 
 // --- The engine's composition through the layer tree -----------------------------------------
@@ -78,6 +103,7 @@ struct Scene {
   runtime::RenderWorkers workers;
   std::vector<uint8_t> background = Background();
   std::vector<std::vector<uint8_t>> layers;
+  std::vector<layer::Layer*> alpha_layers;
   std::vector<uint8_t> floor_frame = std::vector<uint8_t>(kFrameBytes);
 
   Scene() {
@@ -98,6 +124,7 @@ struct Scene {
     layer::AllocateLayerPixels(l, kWidth, kHeight, name);
     std::memcpy(l.basePixels.data(), pixels.data(), kFrameBytes);
     l.hasAlpha = alpha ? 1 : 0;
+    if (alpha) alpha_layers.push_back(&l);
   }
 
   void Compose(runtime::RenderWorkers* pool) {
@@ -107,12 +134,18 @@ struct Scene {
     layer::ResetFrameUpdates();
   }
 
-  void Floor() {
+  // Every straight-alpha layer in one blend mode.
+  void SetMode(int mode) {
+    for (layer::Layer* l : alpha_layers) l->blendMode = uint8_t(mode);
+  }
+
+  // The floor over the bytes [begin, end) of the frame.
+  void FloorBytes(size_t begin, size_t end) {
     uint8_t* frame = floor_frame.data();
-    std::memcpy(frame, background.data(), kFrameBytes);
+    std::memcpy(frame + begin, background.data() + begin, end - begin);
     for (const std::vector<uint8_t>& l : layers) {
       const uint8_t* src = l.data();
-      for (size_t i = 0; i < kFrameBytes; i += 64) {
+      for (size_t i = begin; i < end; i += 64) {
         for (size_t j = i; j < i + 64; j += 16) {
           const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + j));
           const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
@@ -120,6 +153,33 @@ struct Scene {
         }
       }
     }
+  }
+
+  void Floor() {
+    FloorBytes(0, kFrameBytes);
+    benchmark::ClobberMemory();
+  }
+
+  // The same floor, its rows split among the render workers as the compositor splits them: the
+  // fair yardstick for composition on the workers, which together may draw on more memory
+  // bandwidth than one thread.
+  // Like the compositor, the workers take bands of rows from a shared count, so that one slowed
+  // down by other programs holds the other up little.
+  static constexpr int32_t kJobFloor = 900;  // a job kind of this benchmark's own
+  static constexpr int32_t kFloorBandRows = 16;
+  std::atomic<int32_t> next_floor_band{0};
+  void FloorOnWorkers() {
+    runtime::SetJobHandler(kJobFloor, [](const runtime::RenderJob& job, int) {
+      Scene& scene = *static_cast<Scene*>(job.params);
+      const size_t row = size_t(kWidth) * 4;
+      for (;;) {
+        const int32_t band = scene.next_floor_band.fetch_add(1) * kFloorBandRows;
+        if (band >= kHeight) return;
+        scene.FloorBytes(band * row, std::min(kHeight, band + kFloorBandRows) * row);
+      }
+    });
+    next_floor_band = 0;
+    workers.RunRows(kJobFloor, 0, kHeight, this);
     benchmark::ClobberMemory();
   }
 };
@@ -182,18 +242,45 @@ void BM_ComposeEightAlphaLayers(benchmark::State& state, bool with_workers) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kFrameBytes * (kLayers + 1));
   state.SetLabel(std::string(layer::BlendIsaName(layer::ActiveBlendIsa())) + ", " +
                  (with_workers ? std::to_string(s.workers.count()) + " workers" : "one thread"));
-  const double compose = Seconds([&] { s.Compose(pool); }, 10);
-  const double floor = Seconds([&] { s.Floor(); }, 10);
-  state.counters["x_floor"] = compose / floor;
+  std::vector<std::function<void()>> works = {[&] { s.Compose(pool); }, [&] { s.Floor(); },
+                                              [&] { s.FloorOnWorkers(); }};
 #ifdef CORVANE_HAVE_PIXMAN
-  const double pixman = Seconds([&] { ThePixmanScene().Compose(); }, 10);
-  state.counters["pixman_x"] = pixman / compose;
+  works.push_back([&] { ThePixmanScene().Compose(); });
+#endif
+  const std::vector<double> times =
+      Fastest(works, 30, with_workers ? Clock::kWall : Clock::kProcessor);
+  state.counters["ms"] = times[0] * 1e3;
+  state.counters["x_floor"] = times[0] / times[1];
+  if (with_workers) state.counters["x_floor_split"] = times[0] / times[2];
+#ifdef CORVANE_HAVE_PIXMAN
+  state.counters["pixman_x"] = times[3] / times[0];
 #endif
 }
 BENCHMARK_CAPTURE(BM_ComposeEightAlphaLayers, one_thread, false)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ComposeEightAlphaLayers, workers, true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same composition with every layer in one mode, beside all of them in mode 0: what a mode
+// costs in a frame, where reading the layers is part of every mode's cost.
+void BM_ComposeEightLayersInMode(benchmark::State& state) {
+  Scene& s = TheScene();
+  const int mode = int(state.range(0));
+  auto compose = [&](int m) {
+    s.SetMode(m);
+    s.Compose(nullptr);
+  };
+  for (auto _ : state) compose(mode);
+  const std::vector<double> times = Fastest({[&] { compose(mode); }, [&] { compose(0); }}, 20);
+  s.SetMode(0);
+  state.counters["x_normal"] = times[0] / times[1];
+  state.SetLabel("one thread");
+}
+BENCHMARK(BM_ComposeEightLayersInMode)
+    ->DenseRange(1, 18)
+    ->ArgName("mode")
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -236,9 +323,9 @@ void BM_Mode(benchmark::State& state) {
   std::vector<uint8_t> frame = TheScene().background;
   for (auto _ : state) BlendFrame(form, mode, 256, frame);
   state.SetBytesProcessed(int64_t(state.iterations()) * kFrameBytes);
-  const double normal = Seconds([&] { BlendFrame(form, 0, 256, frame); }, 20);
-  const double self = Seconds([&] { BlendFrame(form, mode, 256, frame); }, 20);
-  state.counters["x_normal"] = self / normal;
+  const std::vector<double> times = Fastest(
+      {[&] { BlendFrame(form, mode, 256, frame); }, [&] { BlendFrame(form, 0, 256, frame); }}, 40);
+  state.counters["x_normal"] = times[0] / times[1];
 }
 BENCHMARK(BM_Mode)
     ->ArgsProduct({benchmark::CreateDenseRange(0, 18, 1), {int(layer::BlendForm::kAlpha)}})
@@ -279,6 +366,33 @@ BENCHMARK(BM_AlphaNormalByInstructionSet)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
+// The same over four rows that stay in the first-level cache: the kernels' own cost, without the
+// memory's. Bytes per second count the frame's bytes, as above.
+void BM_AlphaNormalInCache(benchmark::State& state) {
+  const auto isa = layer::BlendIsa(state.range(0));
+  const layer::KernelSet* set = layer::KernelsFor(isa);
+  if (!set) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
+  state.SetLabel(layer::BlendIsaName(isa));
+  constexpr int32_t kRows = 4;
+  std::vector<uint8_t> frame(TheScene().background.begin(),
+                             TheScene().background.begin() + kRows * kWidth * 4);
+  // Rows from the middle of the picture, where all three kinds of alpha occur.
+  const uint8_t* src = TheScene().layers[0].data() + size_t(kHeight / 2) * kWidth * 4;
+  const layer::RowKernel kernel = layer::SelectKernel(*set, layer::BlendForm::kAlpha, 0, 256);
+  for (auto _ : state) {
+    for (int32_t y = 0; y < kRows; ++y) {
+      const size_t row = size_t(y) * kWidth * 4;
+      kernel(frame.data() + row, src + row, nullptr, {}, kWidth);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kRows * kWidth * 4);
+}
+BENCHMARK(BM_AlphaNormalInCache)->DenseRange(0, 3)->UseRealTime()->Unit(benchmark::kNanosecond);
+
 // --- Bilinear scaling 1280 x 720 -> 1920 x 1080 -------------------------------------------------
 
 void BM_ScaleBilinear(benchmark::State& state, bool with_workers) {
@@ -305,14 +419,15 @@ void BM_ScaleBilinear(benchmark::State& state, bool with_workers) {
                               pixman_double_to_fixed(double(kHeight) / 1080));
   pixman_image_set_transform(source, &transform);
   pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-  const double pixman = Seconds(
-      [&] {
-        pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, 0, 0, 0, 0, 0, 1920,
-                                 1080);
-        benchmark::ClobberMemory();
-      },
-      10);
-  state.counters["pixman_x"] = pixman / Seconds(scale, 10);
+  const std::vector<double> times =
+      Fastest({scale,
+               [&] {
+                 pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, 0, 0, 0, 0, 0,
+                                          1920, 1080);
+                 benchmark::ClobberMemory();
+               }},
+              30, with_workers ? Clock::kWall : Clock::kProcessor);
+  state.counters["pixman_x"] = times[1] / times[0];
   pixman_image_unref(source);
   pixman_image_unref(target);
 #endif

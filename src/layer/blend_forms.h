@@ -10,11 +10,13 @@
 //
 // Internal linkage throughout (see blend_modes.h).
 #pragma once
+
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <utility>
 
+#include "layer/blend_alpha_run.h"
 #include "layer/blend_kernels.h"
 #include "layer/blend_modes.h"
 
@@ -32,15 +34,19 @@ V<B> Mix(V<B> d, V<B> f, V<B> w) {
 }
 
 // The rule weight of each pixel (0 for a weight of 1 or less, which leaves the pixel alone), as
-// one 32-bit value per pixel.
+// one 32-bit value per pixel: gathered from the map where the lane type can, else read one by one.
 template <class B>
 typename B::Bytes RuleWeights(const uint8_t* rule, const int32_t* map) {
-  alignas(64) uint32_t weights[B::kPixels];
-  for (int i = 0; i < B::kPixels; ++i) {
-    const int32_t w = map[rule[4 * i]];
-    weights[i] = w <= 1 ? 0u : static_cast<uint32_t>(w);
+  if constexpr (requires { B::GatherRuleWeights(rule, map); }) {
+    return B::GatherRuleWeights(rule, map);
+  } else {
+    alignas(64) uint32_t weights[B::kPixels];
+    for (int i = 0; i < B::kPixels; ++i) {
+      const int32_t w = map[rule[4 * i]];
+      weights[i] = w <= 1 ? 0u : static_cast<uint32_t>(w);
+    }
+    return B::Load(reinterpret_cast<const uint8_t*>(weights));
   }
-  return B::Load(reinterpret_cast<const uint8_t*>(weights));
 }
 
 // Each form: Step(dst, src, rule, params) for B::kPixels pixels.
@@ -59,10 +65,24 @@ struct OpaqueForm {
   }
 };
 
+// Runs of pixels of one alpha value are common (the clear and the solid parts of a picture) and
+// take a shorter way to the same bytes:
+//  - alpha 255 weighs 256, and d + ((F - d) x 256 >> 8) is F;
+//  - alpha 0 weighs 1 at opacity 256, and d + ((F - d) x 1 >> 8) is d - 1 where F < d and d
+//    elsewhere; below opacity 256 it weighs (opacity x 1) >> 8 = 0 and changes nothing.
 template <class B, class M, bool kFull>
 struct AlphaForm {
   static void Step(uint8_t* dst, const uint8_t* src, const uint8_t*, const BlendParams& p) {
     const typename B::Bytes s = B::Load(src), d = B::Load(dst);
+    const AlphaRun run = B::RunOf(s);
+    if (run == AlphaRun::kClear) {
+      if constexpr (kFull) B::Store(dst, B::DecrementAbove(d, ModeBytes(s, d)));
+      return;
+    }
+    if (kFull && run == AlphaRun::kSolid) {
+      B::Store(dst, B::KeepAlpha(ModeBytes(s, d), d));
+      return;
+    }
     const V<B> sl = B::Lo(s), sh = B::Hi(s), dl = B::Lo(d), dh = B::Hi(d);
     V<B> wl = B::AlphaOf(sl) + 1, wh = B::AlphaOf(sh) + 1;
     if constexpr (!kFull) {
@@ -72,6 +92,15 @@ struct AlphaForm {
     }
     const V<B> lo = Mix<B>(dl, M::F(sl, dl), wl), hi = Mix<B>(dh, M::F(sh, dh), wh);
     B::Store(dst, B::KeepAlpha(B::Pack(lo, hi), d));
+  }
+
+  // F of every byte (the alpha bytes' values are of no use).
+  static typename B::Bytes ModeBytes(typename B::Bytes s, typename B::Bytes d) {
+    if constexpr (std::is_same_v<M, Normal>) {
+      return s;
+    } else {
+      return B::Pack(M::F(B::Lo(s), B::Lo(d)), M::F(B::Hi(s), B::Hi(d)));
+    }
   }
 };
 
@@ -101,6 +130,24 @@ struct RuleAlphaForm {
   }
 };
 
+// How far ahead of a step its row is asked into the cache. The compositor draws each layer over a
+// band of rows at a time (compose.cpp), so every band starts a new stream for each layer; the
+// processor's own prefetcher picks such a stream up too late, and a kernel that waits for memory
+// cannot work meanwhile. Of the distances tried (0.5 to 8 KB, bench/compose_bench.cpp), 4 KB
+// overlapped the blending with the memory traffic best.
+constexpr uintptr_t kPrefetchBytes = 4096;
+
+// A hint only: an address past the end of a buffer is harmless (prefetching never faults), and
+// computing it as an integer keeps the pointer arithmetic inside the buffer.
+inline void Prefetch(const uint8_t* p, bool write) {
+  const auto ahead = reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) + kPrefetchBytes);
+  if (write) {
+    __builtin_prefetch(ahead, 1, 3);
+  } else {
+    __builtin_prefetch(ahead, 0, 3);
+  }
+}
+
 // A whole row: full steps, then the rest on padded copies.
 template <class B, class Form>
 void Row(uint8_t* dst, const uint8_t* src, const uint8_t* rule, const BlendParams& p,
@@ -108,6 +155,8 @@ void Row(uint8_t* dst, const uint8_t* src, const uint8_t* rule, const BlendParam
   constexpr int kStep = B::kPixels;
   int32_t i = 0;
   for (; i + kStep <= pixels; i += kStep) {
+    Prefetch(src + 4 * i, false);
+    Prefetch(dst + 4 * i, true);
     Form::Step(dst + 4 * i, src + 4 * i, rule ? rule + 4 * i : nullptr, p);
   }
   const int32_t rest = pixels - i;

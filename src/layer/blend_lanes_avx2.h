@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "layer/blend_alpha_run.h"
 #include "layer/blend_soft_light.h"
 
 namespace corvane::layer::blend {
@@ -30,29 +31,35 @@ struct Avx2 {
     friend V Min(V a, V b) { return _mm256_min_epi16(a.v, b.v); }
     friend V Max(V a, V b) { return _mm256_max_epi16(a.v, b.v); }
     friend V Select(V mask, V a, V b) { return _mm256_blendv_epi8(b.v, a.v, mask.v); }
-    // Exact float division, as in the SSE2 lanes.
+    // Exact float division, as in the SSE2 lanes; a NaN (0 / 0) converts to the lowest integer,
+    // which packs to 0.
     friend V DivMin255(V a, V b) {
       const __m256i zero = _mm256_setzero_si256();
+      const __m256 cap = _mm256_set1_ps(255.0f);
       auto quotient = [&](__m256i x, __m256i y) {
-        return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(x), _mm256_cvtepi32_ps(y)));
+        const __m256 q = _mm256_div_ps(_mm256_cvtepi32_ps(x), _mm256_cvtepi32_ps(y));
+        return _mm256_cvttps_epi32(_mm256_min_ps(cap, q));
       };
       const __m256i lo =
           quotient(_mm256_unpacklo_epi16(a.v, zero), _mm256_unpacklo_epi16(b.v, zero));
       const __m256i hi =
           quotient(_mm256_unpackhi_epi16(a.v, zero), _mm256_unpackhi_epi16(b.v, zero));
-      return _mm256_min_epi16(_mm256_packs_epi32(lo, hi), _mm256_set1_epi16(255));
+      return _mm256_packus_epi32(lo, hi);
+    }
+    friend V Div255(V x) {
+      return _mm256_srli_epi16(_mm256_mulhi_epu16(x.v, _mm256_set1_epi16(-32639)), 7);
     }
     friend V MulHi(V a, V b) { return _mm256_mulhi_epi16(a.v, b.v); }
     // Gathers 32 bits at each entry (the table has spare entries past the last) and keeps the
     // entry's 16.
-    friend V SoftLightWeight(V index) {
+    friend V DarkSoftLightWeight(V d) {
       const __m256i zero = _mm256_setzero_si256();
-      const int* table = reinterpret_cast<const int*>(g_soft_light_weights);
+      const int* table = reinterpret_cast<const int*>(g_soft_light_weights + 256);
       const __m256i low16 = _mm256_set1_epi32(0xFFFF);
       const __m256i lo = _mm256_and_si256(
-          _mm256_i32gather_epi32(table, _mm256_unpacklo_epi16(index.v, zero), 2), low16);
+          _mm256_i32gather_epi32(table, _mm256_unpacklo_epi16(d.v, zero), 2), low16);
       const __m256i hi = _mm256_and_si256(
-          _mm256_i32gather_epi32(table, _mm256_unpackhi_epi16(index.v, zero), 2), low16);
+          _mm256_i32gather_epi32(table, _mm256_unpackhi_epi16(d.v, zero), 2), low16);
       return _mm256_packus_epi32(lo, hi);
     }
   };
@@ -73,6 +80,25 @@ struct Avx2 {
   static V PerPixelHi(Bytes b) {
     const __m256i twice = _mm256_unpackhi_epi32(b, b);
     return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(twice, 0), 0);
+  }
+  // Whether the eight pixels' alpha bytes are all 0 or all 255.
+  static AlphaRun RunOf(Bytes s) {
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    if (_mm256_testz_si256(s, alpha)) return AlphaRun::kClear;
+    if (_mm256_testc_si256(s, alpha)) return AlphaRun::kSolid;
+    return AlphaRun::kMixed;
+  }
+  // d - 1 in each colour byte above the same byte of f, d elsewhere; the alpha bytes of d.
+  // Adding 0xFF takes one away.
+  static Bytes DecrementAbove(Bytes d, Bytes f) {
+    const __m256i at_most = _mm256_cmpeq_epi8(_mm256_subs_epu8(d, f), _mm256_setzero_si256());
+    return _mm256_add_epi8(d, _mm256_andnot_si256(at_most, _mm256_set1_epi32(0x00FFFFFF)));
+  }
+  // The map entries of the pixels' blue bytes, 0 where an entry is 1 or less.
+  static Bytes GatherRuleWeights(const uint8_t* rule, const int32_t* map) {
+    const __m256i index = _mm256_and_si256(Load(rule), _mm256_set1_epi32(0xFF));
+    const __m256i w = _mm256_i32gather_epi32(map, index, 4);
+    return _mm256_and_si256(w, _mm256_cmpgt_epi32(w, _mm256_set1_epi32(1)));
   }
   static Bytes KeepAlpha(Bytes out, Bytes d) {
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));

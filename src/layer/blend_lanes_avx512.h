@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "layer/blend_alpha_run.h"
 #include "layer/blend_soft_light.h"
 
 namespace corvane::layer::blend {
@@ -31,53 +32,30 @@ struct Avx512 {
     friend V Min(V a, V b) { return _mm512_min_epi16(a.v, b.v); }
     friend V Max(V a, V b) { return _mm512_max_epi16(a.v, b.v); }
     friend V Select(Mask mask, V a, V b) { return _mm512_mask_blend_epi16(mask, b.v, a.v); }
-    // Exact float division, as in the SSE2 lanes.
+    // Exact float division, as in the SSE2 lanes; a NaN (0 / 0) converts to the lowest integer,
+    // which packs to 0.
     friend V DivMin255(V a, V b) {
       const __m512i zero = _mm512_setzero_si512();
+      const __m512 cap = _mm512_set1_ps(255.0f);
       auto quotient = [&](__m512i x, __m512i y) {
-        return _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(x), _mm512_cvtepi32_ps(y)));
+        const __m512 q = _mm512_div_ps(_mm512_cvtepi32_ps(x), _mm512_cvtepi32_ps(y));
+        return _mm512_cvttps_epi32(_mm512_min_ps(cap, q));
       };
       const __m512i lo =
           quotient(_mm512_unpacklo_epi16(a.v, zero), _mm512_unpacklo_epi16(b.v, zero));
       const __m512i hi =
           quotient(_mm512_unpackhi_epi16(a.v, zero), _mm512_unpackhi_epi16(b.v, zero));
-      return _mm512_min_epi16(_mm512_packs_epi32(lo, hi), _mm512_set1_epi16(255));
+      return _mm512_packus_epi32(lo, hi);
+    }
+    friend V Div255(V x) {
+      return _mm512_srli_epi16(_mm512_mulhi_epu16(x.v, _mm512_set1_epi16(-32639)), 7);
     }
     friend V MulHi(V a, V b) { return _mm512_mulhi_epi16(a.v, b.v); }
-    // For s < 128, and for d > 32, t = 16384 - ceil(sqrt(256 - d)) = 16383 - floor(sqrt(y))
-    // with y = 255 - d. With y = 16h + l, floor(sqrt(y)) is a per-h base plus one for each of up
-    // to three per-h thresholds that l reaches: five 16-entry byte lookups. The 33 weights of
-    // s >= 128, d <= 32 come from one register of the table and one constant.
-    friend V SoftLightWeight(V index) {
-      const __m512i d = _mm512_and_si512(index.v, _mm512_set1_epi16(255));
-      const __m512i y = _mm512_sub_epi16(_mm512_set1_epi16(255), d);
-      const __m512i h = _mm512_srli_epi16(y, 4);
-      const __m512i l = _mm512_and_si512(y, _mm512_set1_epi16(15));
-      auto lookup = [&](__m128i table) {
-        return _mm512_and_si512(_mm512_shuffle_epi8(_mm512_broadcast_i32x4(table), h),
-                                _mm512_set1_epi16(255));
-      };
-      const __m512i base =
-          lookup(_mm_setr_epi8(0, 4, 5, 6, 8, 8, 9, 10, 11, 12, 12, 13, 13, 14, 14, 15));
-      const __m512i first =
-          lookup(_mm_setr_epi8(1, 9, 4, 1, 16, 1, 4, 9, 16, 16, 9, 16, 4, 16, 1, 16));
-      const __m512i second =
-          lookup(_mm_setr_epi8(4, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16));
-      const __m512i third =
-          lookup(_mm_setr_epi8(9, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16));
-      const __m512i one = _mm512_set1_epi16(1);
-      __m512i root = base;
-      root = _mm512_mask_add_epi16(root, _mm512_cmpge_epi16_mask(l, first), root, one);
-      root = _mm512_mask_add_epi16(root, _mm512_cmpge_epi16_mask(l, second), root, one);
-      root = _mm512_mask_add_epi16(root, _mm512_cmpge_epi16_mask(l, third), root, one);
-      const __m512i plain = _mm512_sub_epi16(_mm512_set1_epi16(16383), root);
-      const int16_t* weights = g_soft_light_weights;
-      const __m512i near_black = _mm512_permutexvar_epi16(d, _mm512_load_si512(weights + 256));
-      const __mmask32 high = _mm512_cmpge_epi16_mask(index.v, _mm512_set1_epi16(256));
-      const __mmask32 below32 = _mm512_cmplt_epi16_mask(d, _mm512_set1_epi16(32));
-      const __mmask32 at32 = _mm512_cmpeq_epi16_mask(d, _mm512_set1_epi16(32));
-      const __m512i out = _mm512_mask_mov_epi16(plain, high & below32, near_black);
-      return _mm512_mask_mov_epi16(out, high & at32, _mm512_set1_epi16(weights[256 + 32]));
+    // One two-register permutation: 64 entries from 256 on, by the low six bits of d.
+    friend V DarkSoftLightWeight(V d) {
+      const int16_t* weights = g_soft_light_weights + 256;
+      return _mm512_permutex2var_epi16(_mm512_load_si512(weights), d.v,
+                                       _mm512_load_si512(weights + 32));
     }
   };
 
@@ -94,6 +72,25 @@ struct Avx512 {
   static V PerPixelHi(Bytes b) {
     const __m512i twice = _mm512_unpackhi_epi32(b, b);
     return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(twice, 0), 0);
+  }
+  // Whether the sixteen pixels' alpha bytes are all 0 or all 255 (a pixel of alpha 255 is at
+  // least 0xFF000000).
+  static AlphaRun RunOf(Bytes s) {
+    const __m512i alpha = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    if (!_mm512_test_epi32_mask(s, alpha)) return AlphaRun::kClear;
+    if (_mm512_cmpge_epu32_mask(s, alpha) == 0xFFFF) return AlphaRun::kSolid;
+    return AlphaRun::kMixed;
+  }
+  // d - 1 in each colour byte above the same byte of f, d elsewhere; the alpha bytes of d.
+  static Bytes DecrementAbove(Bytes d, Bytes f) {
+    const __mmask64 above = _mm512_cmpgt_epu8_mask(d, f) & 0x7777777777777777ull;
+    return _mm512_mask_sub_epi8(d, above, d, _mm512_set1_epi8(1));
+  }
+  // The map entries of the pixels' blue bytes, 0 where an entry is 1 or less.
+  static Bytes GatherRuleWeights(const uint8_t* rule, const int32_t* map) {
+    const __m512i index = _mm512_and_si512(Load(rule), _mm512_set1_epi32(0xFF));
+    const __m512i w = _mm512_i32gather_epi32(index, map, 4);
+    return _mm512_maskz_mov_epi32(_mm512_cmpgt_epi32_mask(w, _mm512_set1_epi32(1)), w);
   }
   static Bytes KeepAlpha(Bytes out, Bytes d) {
     return _mm512_mask_blend_epi8(0x8888888888888888ull, out, d);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "layer/blend_alpha_run.h"
 #include "layer/blend_soft_light.h"
 
 namespace corvane::layer::blend {
@@ -33,21 +34,26 @@ struct Sse2 {
     }
     // Four lanes at a time through float division, which is exact here: numerator and
     // denominator are below 2^24, so the rounded quotient never reaches the next integer.
+    // Capped in floats: an infinite quotient becomes 255, and a NaN (0 / 0) becomes 0 (minps and
+    // maxps give their second operand when one is NaN).
     friend V DivMin255(V a, V b) {
       const __m128i zero = _mm_setzero_si128();
+      const __m128 cap = _mm_set1_ps(255.0f);
       auto quotient = [&](__m128i x, __m128i y) {
-        return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(x), _mm_cvtepi32_ps(y)));
+        const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(x), _mm_cvtepi32_ps(y));
+        return _mm_cvttps_epi32(_mm_max_ps(_mm_min_ps(cap, q), _mm_setzero_ps()));
       };
       const __m128i lo = quotient(_mm_unpacklo_epi16(a.v, zero), _mm_unpacklo_epi16(b.v, zero));
       const __m128i hi = quotient(_mm_unpackhi_epi16(a.v, zero), _mm_unpackhi_epi16(b.v, zero));
-      return _mm_min_epi16(_mm_packs_epi32(lo, hi), _mm_set1_epi16(255));
+      return _mm_packs_epi32(lo, hi);
     }
+    friend V Div255(V x) { return _mm_srli_epi16(_mm_mulhi_epu16(x.v, _mm_set1_epi16(-32639)), 7); }
     friend V MulHi(V a, V b) { return _mm_mulhi_epi16(a.v, b.v); }
     // Eight table reads; SSE2 has no gather.
-    friend V SoftLightWeight(V index) {
+    friend V DarkSoftLightWeight(V d) {
       alignas(16) uint16_t lanes[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(lanes), index.v);
-      const int16_t* weights = g_soft_light_weights;
+      _mm_store_si128(reinterpret_cast<__m128i*>(lanes), d.v);
+      const int16_t* weights = g_soft_light_weights + 256;
       for (uint16_t& lane : lanes) lane = static_cast<uint16_t>(weights[lane]);
       return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
     }
@@ -73,6 +79,22 @@ struct Sse2 {
   static V PerPixelHi(Bytes b) {
     const __m128i twice = _mm_unpackhi_epi32(b, b);
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(twice, 0), 0);
+  }
+  // Whether the four pixels' alpha bytes are all 0 or all 255.
+  static AlphaRun RunOf(Bytes s) {
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i a = _mm_and_si128(s, alpha);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF) {
+      return AlphaRun::kClear;
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha)) == 0xFFFF) return AlphaRun::kSolid;
+    return AlphaRun::kMixed;
+  }
+  // d - 1 in each colour byte above the same byte of f, d elsewhere; the alpha bytes of d.
+  // Adding 0xFF takes one away.
+  static Bytes DecrementAbove(Bytes d, Bytes f) {
+    const __m128i at_most = _mm_cmpeq_epi8(_mm_subs_epu8(d, f), _mm_setzero_si128());
+    return _mm_add_epi8(d, _mm_andnot_si128(at_most, _mm_set1_epi32(0x00FFFFFF)));
   }
   // The colour bytes of `out` with the alpha bytes of `d`.
   static Bytes KeepAlpha(Bytes out, Bytes d) {

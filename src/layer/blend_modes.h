@@ -6,9 +6,13 @@
 //
 // A lane type offers +, -, * (the low 16 bits suffice: no product used here exceeds 65535),
 // logical shifts of non-negative values, <, == (on values that fit 15 bits) and the helpers
-// Min, Max, Select(mask, a, b), DivMin255(a, b) = min(255, a / b) for a <= 65535 and b >= 1,
-// MulHi(a, b) = (a x b) >> 16 of signed 16-bit values, and SoftLightWeight(i), entry i of the
-// soft-light weight table (blend_soft_light.h).
+// Min, Max, Select(mask, a, b), DivMin255(a, b) = min(255, a / b) for a, b <= 65535, where a / 0
+// is 255 for a > 0 and 0 for a = 0 (an infinite quotient, and none),
+// MulHi(a, b) = (a x b) >> 16 of signed 16-bit values, Div255(x) = x / 255 for 0 <= x <= 65535
+// (the vector lanes multiply: x / 255 = (x x 0x8081) >> 23 for every such x, because
+// 0x8081 / 2^23 exceeds 1/255 by 1/2^24 and x / 2^24 < 1/255), and DarkSoftLightWeight(d), the
+// soft-light weight of a bright source over d (entry 256 + d of the table in blend_soft_light.h;
+// lanes may give anything for d > 32, where it is not used).
 //
 // Everything here has internal linkage on purpose: each instruction set's translation unit is
 // compiled with its own flags and must get its own copies, never another unit's.
@@ -33,19 +37,18 @@ inline int Select(bool mask, int a, int b) {
   return mask ? a : b;
 }
 inline int DivMin255(int a, int b) {
+  if (b == 0) return a > 0 ? 255 : 0;
   return Min(a / b, 255);
 }
 inline int MulHi(int a, int b) {
   return (a * b) >> 16;
 }
-inline int SoftLightWeight(int index) {
-  return g_soft_light_weights[index];
+inline int DarkSoftLightWeight(int d) {
+  return g_soft_light_weights[256 + d];
 }
 
-// x / 255 for 0 <= x <= 65279, without a division.
-template <class V>
-V Div255(V x) {
-  return (x + 1 + (x >> 8)) >> 8;
+inline int Div255(int x) {
+  return x / 255;
 }
 
 // --- The modes, by number -----------------------------------------------------------------
@@ -79,11 +82,11 @@ struct Multiply {
   }
 };
 
-// d = 0 gives 0 for s = 0 and 255 otherwise.
+// d = 0 gives 0 for s = 0 and 255 otherwise, which is what DivMin255 gives for a division by 0.
 struct Divide {
   template <class V>
   static V F(V s, V d) {
-    return Select(d == V(0), Select(s == V(0), V(0), V(255)), DivMin255(s * 255, Max(d, V(1))));
+    return DivMin255(s * 255, d);
   }
 };
 
@@ -123,13 +126,15 @@ struct Exclusion {
 };
 
 // d < 128: 2sd / 255; d = 128: s; d > 128: s(512 - 2d) / 255 + 2d - 257. One division serves
-// both halves: the numerator is chosen first.
+// both halves: the numerator is chosen first. At d = 128 the first case gives 256s / 255, which
+// is s except 256 for s = 255, so that case with a cap at 255 covers d = 128 too.
 struct Overlay {
   template <class V>
   static V F(V s, V d) {
-    const auto low = d < V(128);
-    const V quotient = Div255(s * Select(low, d << 1, V(512) - (d << 1)));
-    return Select(low, quotient, Select(d == V(128), s, quotient + (d << 1) - 257));
+    const V twice = d << 1;
+    const auto low = d < V(129);
+    const V quotient = Div255(s * Select(low, twice, V(512) - twice));
+    return Select(low, Min(quotient, V(255)), quotient + twice - 257);
   }
 };
 
@@ -163,15 +168,20 @@ struct HardLight {
   }
 };
 
-// The weight t comes from the table; (x t) >> 15 is MulHi(2x, t), and (x t) >> 16 is MulHi(x, t).
+// With x = s - 128 and the weights of blend_soft_light.h, two of the three cases need no table:
+// there t = 16384 - r with r = ceil(sqrt(256 - d)), 1 <= r <= 16.
+//  - s < 128: (x t) >> 15 = floor(x / 2 + |x| r / 32768), and 0 < |x| r / 32768 <= 1/16 moves
+//    neither an even nor an odd x past the next integer: floor(x / 2), -((129 - s) >> 1).
+//  - s >= 128, d > 32: (x t) >> 16 = floor(x / 4 - x r / 65536) with x r / 65536 < 1/32, which
+//    is floor(x / 4) except one less where x > 0 is a multiple of 4: (max(x, 1) - 1) >> 2.
+//  - s >= 128, d <= 32: (x t) >> 15 = MulHi(2x, t) with t from the table.
 struct SoftLightMode {
   template <class V>
   static V F(V s, V d) {
-    const auto high = V(127) < s;
-    const V t = SoftLightWeight(Select(high, d + 256, d));
-    const V x = s - 128;
-    const V scaled = MulHi(Select(high, Select(V(32) < d, x, x << 1), x << 1), t);
-    return Min(Max(d + scaled, V(0)), V(255));
+    const V darker = Max(d - ((V(129) - s) >> 1), V(0));
+    const V lighter = Min(d + ((Max(s, V(129)) - 129) >> 2), V(255));
+    const V near_black = Min(d + MulHi((s - 128) << 1, DarkSoftLightWeight(d)), V(255));
+    return Select(s < V(128), darker, Select(V(32) < d, lighter, near_black));
   }
 };
 
@@ -183,7 +193,8 @@ struct VividLight {
   static V F(V s, V d) {
     const auto low = s < V(128);
     const V numerator = Select(low, Max((s << 1) + d - 255, V(0)), d) * 255;
-    const V denominator = Max(Select(low, s << 1, V(510) - (s << 1)), V(1));
+    // Only s = 0 (numerator 0, so 0) and s = 255 (taken apart below) divide by 0.
+    const V denominator = Select(low, s << 1, V(510) - (s << 1));
     return Select(s == V(255), V(255), DivMin255(numerator, denominator));
   }
 };

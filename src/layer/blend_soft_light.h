@@ -1,9 +1,11 @@
-// Soft light is the one blend mode with a square root in it:
-//   s < 128:            clamp(d + (((s - 128) x t) >> 15)), t = trunc(16384 - sqrt(256 - d))
-//   s >= 128, d <= 32:  clamp(d + (((s - 128) x t) >> 15)), t = trunc(16384 - (768 - 8d) sqrt(256 -
-//   d)) s >= 128, d > 32:   clamp(d + (((s - 128) x t) >> 16)), t = trunc(16384 - sqrt(256 - d))
+// Soft light is the one blend mode with a square root in it (x = s - 128):
+//   s < 128:            clamp(d + ((x t) >> 15)),  t = trunc(16384 - sqrt(256 - d))
+//   s >= 128, d <= 32:  clamp(d + ((x t) >> 15)),  t = trunc(16384 - (768 - 8d) sqrt(256 - d))
+//   s >= 128, d > 32:   clamp(d + ((x t) >> 16)),  t = trunc(16384 - sqrt(256 - d))
 // t depends on d and on whether s >= 128 only, so it comes from a table of 512 weights built
-// once: entry d for s < 128, entry 256 + d for s >= 128.
+// once: entry d for s < 128, entry 256 + d for s >= 128. The kernels read entries 256 to 288
+// only: in the other cases t is so close to 16384 that the result has a closed form
+// (blend_modes.h).
 #pragma once
 #include <cstdint>
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -36,15 +37,20 @@ struct DrawOp {
   size_t rule_stride = 0;
 };
 
-// Everything a target's frame draws, in order. The workers split the target's rows; each one
-// walks its rows in bands small enough to stay in the cache and applies every op to a band before
-// the next band, so the frame is read and written once rather than once per layer. Each pixel
-// still gets the layers in order, so the result is that of drawing layer after layer.
+// Everything a target's frame draws, in order. The target's rows are drawn in bands small enough
+// to stay in the cache, every op applied to a band before the next band, so the frame is read and
+// written once rather than once per layer. Each pixel still gets the layers in order, so the
+// result is that of drawing layer after layer. The workers take bands one at a time from a shared
+// count rather than a fixed share of rows each, so that a worker the system slows down (another
+// program on its processor) holds the others up by one band at most; which worker draws a band
+// does not change its pixels.
 struct DrawPlan {
   image::PixelBuffer* target = nullptr;
   std::vector<DrawOp> ops;
   std::vector<std::array<int32_t, 256>> maps;
   int32_t band_rows = 1;
+  int32_t first_row = 0, end_row = 0;  // the rows of the area
+  std::atomic<int32_t> next_band{0};   // the bands taken so far
 };
 
 // About this many bytes of the target per band.
@@ -65,10 +71,15 @@ void DrawOpRows(const DrawPlan& plan, const DrawOp& op, int32_t first, int32_t e
   }
 }
 
-void DrawPlanRows(const runtime::RenderJob& job, int) {
-  const DrawPlan& plan = *static_cast<const DrawPlan*>(job.params);
-  for (int32_t band = job.first_row; band < job.end_row; band += plan.band_rows) {
-    const int32_t band_end = std::min(job.end_row, band + plan.band_rows);
+// Draws bands until none is left. The job's own rows are not used: bands are shared out.
+void DrawPlanBands(const runtime::RenderJob& job, int) {
+  DrawPlan& plan = *static_cast<DrawPlan*>(job.params);
+  const int32_t bands = (plan.end_row - plan.first_row + plan.band_rows - 1) / plan.band_rows;
+  for (;;) {
+    const int32_t index = plan.next_band.fetch_add(1, std::memory_order_relaxed);
+    if (index >= bands) return;
+    const int32_t band = plan.first_row + index * plan.band_rows;
+    const int32_t band_end = std::min(plan.end_row, band + plan.band_rows);
     for (const DrawOp& op : plan.ops) {
       const int32_t first = std::max(band, op.first_row), end = std::min(band_end, op.end_row);
       if (first < end) DrawOpRows(plan, op, first, end);
@@ -298,19 +309,20 @@ void Execute(DrawPlan& plan, const LayerRect& area, runtime::RenderWorkers* work
   }
   plan.band_rows = static_cast<int32_t>(
       std::max<size_t>(1, kBandBytes / std::max<size_t>(1, plan.target->stride())));
-  const int32_t first = static_cast<int32_t>(area.minY);
-  const int32_t rows = static_cast<int32_t>(area.maxY - area.minY + 1);
-  if (workers) {
-    runtime::SetJobHandler(runtime::kJobDrawLayers, DrawPlanRows);
-    workers->RunRows(runtime::kJobDrawLayers, first, rows, &plan);
-    return;
-  }
+  plan.first_row = static_cast<int32_t>(area.minY);
+  plan.end_row = static_cast<int32_t>(area.maxY + 1);
+  plan.next_band = 0;
   runtime::RenderJob all;
   all.kind = runtime::kJobDrawLayers;
-  all.first_row = first;
-  all.end_row = first + rows;
+  all.first_row = plan.first_row;
+  all.end_row = plan.end_row;
   all.params = &plan;
-  DrawPlanRows(all, 0);
+  if (workers) {
+    runtime::SetJobHandler(runtime::kJobDrawLayers, DrawPlanBands);
+    workers->RunRows(runtime::kJobDrawLayers, all.first_row, all.end_row - all.first_row, &plan);
+    return;
+  }
+  DrawPlanBands(all, 0);
 }
 
 }  // namespace

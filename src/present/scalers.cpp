@@ -1,9 +1,13 @@
 #include "present/scalers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "present/scaler_rows.h"
+#include "runtime/engine_settings.h"
 
 #if defined(__x86_64__)
 #include <emmintrin.h>
@@ -55,14 +59,6 @@ void NearestRows(const runtime::RenderJob& job, int) {
 
 // --- Bilinear -------------------------------------------------------------------------------
 
-// Where an output index of an axis reads: the first neighbour, the second (the same at the far
-// end, where the fraction is 0, so that nothing past the source is read) and the fraction.
-struct Tap {
-  int32_t first = 0;
-  int32_t second = 0;
-  uint16_t fraction = 0;
-};
-
 std::vector<Tap> BilinearTaps(int32_t source, int32_t destination, bool sharpen) {
   // A destination of 1 divides by 1, not 0.
   const int64_t divisor = std::max<int64_t>(destination - 1, 1);
@@ -82,9 +78,36 @@ struct BilinearJob {
   const image::PixelBuffer* from = nullptr;
   image::PixelBuffer* to = nullptr;
   std::vector<Tap> columns;
-  std::vector<uint32_t> column_weights;  // (f << 16) | (256 - f) of each column
+  std::vector<uint32_t> column_weights;    // (f << 16) | (256 - f) of each column
+  std::vector<uint16_t> column_fractions;  // f of each column, four times
   std::vector<Tap> rows;
+  // Workers take chunks of output rows from a shared count rather than a fixed share each, so
+  // that a worker slowed down by other programs holds the others up by one chunk at most.
+  std::atomic<int32_t> next_chunk{0};
 };
+
+constexpr int32_t kBilinearChunkRows = 32;
+
+// The widest inner loops the processor (and the engine settings) allow, or none.
+struct WideRows {
+  MixColumnsFn columns = nullptr;
+  MixRowsFn rows = nullptr;
+};
+
+WideRows PickWideRows() {
+#if defined(__x86_64__)
+  const runtime::EngineSettings& settings = runtime::Settings();
+  if (settings.simd_allowed && settings.sse2_allowed && __builtin_cpu_supports("avx2")) {
+    return {MixColumnsAvx2, MixRowsAvx2};
+  }
+#endif
+  return {};
+}
+
+const WideRows& Wide() {
+  static const WideRows wide = PickWideRows();
+  return wide;
+}
 
 inline int Mix(int a, int b, int f) {
   return (a * (256 - f) + b * f) >> 8;
@@ -101,10 +124,12 @@ __m128i MixPair(__m128i pairs, __m128i w) {
 
 // One source row scaled horizontally: every output column mixes its two neighbours per channel.
 // `weights` holds (f << 16) | (256 - f) per column.
-void MixColumns(const uint8_t* in, const std::vector<Tap>& columns,
-                const std::vector<uint32_t>& weights, uint8_t* out) {
+void MixColumns(const uint8_t* in, const BilinearJob& b, uint8_t* out) {
+  const std::vector<Tap>& columns = b.columns;
+  const std::vector<uint32_t>& weights = b.column_weights;
   const int32_t width = static_cast<int32_t>(columns.size());
   int32_t x = 0;
+  if (Wide().columns) x = Wide().columns(in, columns.data(), b.column_fractions.data(), width, out);
 #if CORVANE_SCALER_SSE2
   // Four output pixels per step. A pixel's two neighbours are read together (the second is the
   // next pixel; at the far end, where the fraction is 0, that is the buffer's spare pixel),
@@ -138,7 +163,7 @@ void MixColumns(const uint8_t* in, const std::vector<Tap>& columns,
 
 // Two horizontally scaled rows mixed with the row fraction f.
 void MixRows(const uint8_t* top, const uint8_t* bottom, int f, uint8_t* out, size_t bytes) {
-  size_t i = 0;
+  size_t i = Wide().rows ? Wide().rows(top, bottom, f, out, bytes) : 0;
 #if CORVANE_SCALER_SSE2
   const __m128i zero = _mm_setzero_si128();
   const __m128i upper = _mm_set1_epi16(static_cast<int16_t>(256 - f));
@@ -170,22 +195,31 @@ int ScaledSourceRow(const BilinearJob& b, int32_t source, int keep, ScaledRow (&
   }
   const int slot = keep == 0 ? 1 : 0;
   cache[slot].source = source;
-  MixColumns(b.from->Row(source), b.columns, b.column_weights, cache[slot].pixels.data());
+  MixColumns(b.from->Row(source), b, cache[slot].pixels.data());
   return slot;
 }
 
-void BilinearRows(const runtime::RenderJob& job, int) {
-  const BilinearJob& b = *static_cast<const BilinearJob*>(job.params);
+// Output rows chunk by chunk until none is left; the job's own rows are not used.
+void BilinearRows(const runtime::RenderJob&, BilinearJob& b) {
   const size_t bytes = b.to->stride();
+  const int32_t height = b.to->height();
   ScaledRow cache[2];
   for (ScaledRow& row : cache) row.pixels.resize(bytes);
-  for (int32_t y = job.first_row; y < job.end_row; ++y) {
-    const Tap& row = b.rows[y];
-    const int bottom = ScaledSourceRow(b, row.second, -1, cache);
-    const int top = ScaledSourceRow(b, row.first, bottom, cache);
-    MixRows(cache[top].pixels.data(), cache[bottom].pixels.data(), row.fraction, b.to->Row(y),
-            bytes);
+  for (;;) {
+    const int32_t first = b.next_chunk.fetch_add(1, std::memory_order_relaxed) * kBilinearChunkRows;
+    if (first >= height) return;
+    for (int32_t y = first; y < std::min(height, first + kBilinearChunkRows); ++y) {
+      const Tap& row = b.rows[y];
+      const int bottom = ScaledSourceRow(b, row.second, -1, cache);
+      const int top = ScaledSourceRow(b, row.first, bottom, cache);
+      MixRows(cache[top].pixels.data(), cache[bottom].pixels.data(), row.fraction, b.to->Row(y),
+              bytes);
+    }
   }
+}
+
+void BilinearJobRows(const runtime::RenderJob& job, int) {
+  BilinearRows(job, *static_cast<BilinearJob*>(job.params));
 }
 
 void Run(int32_t kind, runtime::JobHandler handler, int32_t rows, void* params,
@@ -232,10 +266,12 @@ void ScaleBilinear(const image::PixelBuffer& from, image::PixelBuffer& to, bool 
   job.from = &from;
   job.to = &to;
   job.columns = BilinearTaps(from.width(), to.width(), sharpen);
-  for (const Tap& t : job.columns)
+  for (const Tap& t : job.columns) {
     job.column_weights.push_back(uint32_t(t.fraction) << 16 | (256u - t.fraction));
+    job.column_fractions.insert(job.column_fractions.end(), 4, t.fraction);
+  }
   job.rows = BilinearTaps(from.height(), to.height(), sharpen);
-  Run(runtime::kJobScaleBilinear, BilinearRows, to.height(), &job, workers);
+  Run(runtime::kJobScaleBilinear, BilinearJobRows, to.height(), &job, workers);
 }
 
 }  // namespace corvane::present

@@ -63,8 +63,22 @@ struct Rows {
   int32_t pixels = 65536;
 };
 
-// Pixel s x 256 + d: blue s over d, green and red other mixes, alpha from `alpha` (a fixed value,
-// or -1 for one that varies with the pair), rule byte from a scramble of the pair.
+constexpr int kVaryingAlpha = -1;  // an alpha that varies with the pair
+constexpr int kAlphaRuns = -2;     // runs of 37 pixels of alpha 0, 255 and varying alpha in turn
+
+// Pixel s x 256 + d: blue s over d, green and red other mixes, alpha from `alpha` (a fixed value
+// or one of the above), rule byte from a scramble of the pair. The runs reach over whole vector
+// steps of every instruction set as well as over steps that mix them.
+int AlphaOf(int alpha, int s, int d) {
+  const int varying = (s * 7 + d * 13) & 255;
+  if (alpha == kVaryingAlpha) return varying;
+  if (alpha == kAlphaRuns) {
+    const int run = ((s * 256 + d) / 37) % 3;
+    return run == 0 ? 0 : run == 1 ? 255 : varying;
+  }
+  return alpha;
+}
+
 Rows AllPairs(int alpha) {
   Rows r;
   r.src.resize(65536 * 4 + 4);
@@ -73,7 +87,7 @@ Rows AllPairs(int alpha) {
   for (int s = 0; s < 256; ++s) {
     for (int d = 0; d < 256; ++d) {
       const size_t i = 4 * (size_t(s) * 256 + d);
-      const int a = alpha >= 0 ? alpha : (s * 7 + d * 13) & 255;
+      const int a = AlphaOf(alpha, s, d);
       const uint8_t src[4] = {uint8_t(s), uint8_t(d), uint8_t(255 - s), uint8_t(a)};
       const uint8_t dst[4] = {uint8_t(d), uint8_t(s), uint8_t(s ^ d), uint8_t(255 - a)};
       for (int c = 0; c < 4; ++c) {
@@ -105,7 +119,9 @@ const FormCase kFormCases[] = {
     {BlendForm::kOpaque, 77, 13, 256, 0},      {BlendForm::kOpaque, 1, 0, 256, 0},
     {BlendForm::kAlpha, 256, -1, 256, 0},      {BlendForm::kAlpha, 256, 0, 256, 0},
     {BlendForm::kAlpha, 256, 255, 256, 0},     {BlendForm::kAlpha, 200, -1, 256, 0},
-    {BlendForm::kAlpha, 1, 255, 256, 0},       {BlendForm::kRule, 256, 255, 100, 64},
+    {BlendForm::kAlpha, 1, 255, 256, 0},       {BlendForm::kAlpha, 200, 0, 256, 0},
+    {BlendForm::kAlpha, 256, -2, 256, 0},      {BlendForm::kAlpha, 255, -2, 256, 0},
+    {BlendForm::kRuleAlpha, 256, -2, 100, 64}, {BlendForm::kRule, 256, 255, 100, 64},
     {BlendForm::kRule, 150, 255, 256, 256},    {BlendForm::kRule, 256, 255, 30, -40},
     {BlendForm::kRuleAlpha, 256, -1, 100, 64}, {BlendForm::kRuleAlpha, 256, 255, 256, 200},
     {BlendForm::kRuleAlpha, 99, 0, 256, 0},    {BlendForm::kRuleAlpha, 256, -1, 128, 256},
