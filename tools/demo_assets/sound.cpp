@@ -1,10 +1,10 @@
 #include "demo_assets/sound.h"
 
-#include <vorbis/vorbisenc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "common/ogg_vorbis_encoder.h"
 
 namespace corvane::demo_assets {
 namespace {
@@ -98,74 +98,13 @@ bool WriteWav(const std::string& path, const std::vector<float>& samples) {
 }
 
 bool WriteOgg(const std::string& path, const std::vector<float>& samples, float quality) {
+  const std::vector<uint8_t> ogg =
+      tools::EncodeOggVorbis(samples, 1, kSampleRate, quality, 1, "Corvane demo loop");
+  if (ogg.empty()) return false;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, 1, kSampleRate, quality) != 0) {
-    vorbis_info_clear(&vi);
-    std::fclose(f);
-    return false;
-  }
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_comment_add_tag(&vc, "TITLE", "Corvane demo loop");
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 1);
-  ogg_packet header, comments, codebooks;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comments);
-  ogg_stream_packetin(&os, &codebooks);
-  ogg_page page;
-  auto write_page = [&](const ogg_page& p) {
-    std::fwrite(p.header, 1, size_t(p.header_len), f);
-    std::fwrite(p.body, 1, size_t(p.body_len), f);
-  };
-  while (ogg_stream_flush(&os, &page)) write_page(page);
-  // Feed the samples in blocks, then the end of the stream, draining packets after each step.
-  size_t done = 0;
-  bool eos = false;
-  while (!eos) {
-    const size_t n = std::min<size_t>(4096, samples.size() - done);
-    if (n > 0) {
-      float** buffer = vorbis_analysis_buffer(&vd, int(n));
-      std::copy(samples.begin() + long(done), samples.begin() + long(done + n), buffer[0]);
-      vorbis_analysis_wrote(&vd, int(n));
-      done += n;
-    } else {
-      vorbis_analysis_wrote(&vd, 0);
-    }
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-        ogg_stream_packetin(&os, &packet);
-        while (ogg_stream_pageout(&os, &page)) {
-          write_page(page);
-          if (ogg_page_eos(&page)) eos = true;
-        }
-      }
-    }
-    if (n == 0 && !eos) {
-      while (ogg_stream_flush(&os, &page)) {
-        write_page(page);
-        if (ogg_page_eos(&page)) eos = true;
-      }
-      break;
-    }
-  }
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  return std::fclose(f) == 0;
+  const bool written = std::fwrite(ogg.data(), 1, ogg.size(), f) == ogg.size();
+  return std::fclose(f) == 0 && written;
 }
 
 }  // namespace corvane::demo_assets

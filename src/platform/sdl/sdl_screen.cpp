@@ -28,6 +28,17 @@ int ScaledEdge(int edge, int points, int pixels) {
   return static_cast<int>(std::lround(static_cast<double>(edge) * pixels / points));
 }
 
+// The pixels of `placed` (`first` its top-left pixel, rows `stride` bytes apart) into the part
+// of a texture of `size` pixels they cover.
+void Upload(SDL_Texture* texture, Size size, const uint8_t* first, int stride, Rect placed) {
+  const Rect part = Clip(placed, size);
+  if (part.width <= 0) return;
+  const uint8_t* row = first + static_cast<size_t>(part.y - placed.y) * stride +
+                       4 * static_cast<size_t>(part.x - placed.x);
+  const SDL_Rect rect = ToSdl(part);
+  SDL_UpdateTexture(texture, &rect, row, stride);
+}
+
 }  // namespace
 
 Rect ClientRectInPixels(Rect to, Size window, Size output) {
@@ -120,13 +131,7 @@ void WindowScreen::Blit(const uint8_t* first, int stride, int width, int height,
     return;
   }
   if (!EnsureTexture(&canvas_, &canvas_size_, WindowPoints())) return;
-  const Rect visible = Clip(placed, canvas_size_);
-  if (visible.width > 0) {
-    const uint8_t* row = first + static_cast<size_t>(visible.y - at.y) * stride +
-                         4 * static_cast<size_t>(visible.x - at.x);
-    const SDL_Rect rect = ToSdl(visible);
-    SDL_UpdateTexture(canvas_, &rect, row, stride);
-  }
+  Upload(canvas_, canvas_size_, first, stride, placed);
   shown_ = Shown::kCanvas;
   Render();
 }
@@ -136,13 +141,7 @@ void WindowScreen::ShowFrame(const uint8_t* first, int stride, Size frame, Rect 
   if (!renderer_) return;
   LeakCheckPause pause;
   if (!EnsureTexture(&frame_, &frame_size_, frame)) return;
-  const Rect part = Clip(changed, frame_size_);
-  if (part.width > 0) {
-    const uint8_t* row = first + static_cast<size_t>(part.y - changed.y) * stride +
-                         4 * static_cast<size_t>(part.x - changed.x);
-    const SDL_Rect rect = ToSdl(part);
-    SDL_UpdateTexture(frame_, &rect, row, stride);
-  }
+  Upload(frame_, frame_size_, first, stride, changed);
   frame_to_ = to;
   frame_smooth_ = smooth;
   shown_ = Shown::kFrame;
