@@ -14,6 +14,7 @@
 #include "script/vm/expr_arith.h"
 #include "script/vm/expr_compile_internal.h"
 #include "script/vm/expr_limits.h"
+#include "script/vm/expr_text_literal.h"
 #include "script/vm/variables.h"
 
 namespace corvane::vm::compile {
@@ -158,38 +159,9 @@ bool BuildTree(const uint8_t* expr, uint32_t length, Tree* tree) {
 // (a text of 4096 bytes or more).
 bool DecodeLiteral(const uint8_t* operand, uint32_t length, std::string* out) {
   char text[kStringCapacity];
-  const uint8_t quote = operand[0];
-  uint32_t n = 0;
-  auto emit = [&](uint8_t byte) {
-    if (n >= kStringCapacity - 1) return false;
-    text[n++] = static_cast<char>(byte);
-    return true;
-  };
-  uint32_t i = 1;
-  while (i < length) {
-    const uint8_t b = operand[i];
-    if (b == quote) break;
-    if (b == '\\') {
-      if (i + 1 >= length) break;
-      const uint8_t c = operand[i + 1];
-      const uint8_t escaped = c == '\\' ? '\\' : c == 'n' ? '\n' : c == 't' ? '\t' : 0;
-      if (escaped != 0) {
-        if (!emit(escaped)) return false;
-        i += 2;
-      } else {
-        ++i;
-      }
-      continue;
-    }
-    if (!emit(b)) return false;
-    if (IsLeadByte(b) && i + 1 < length) {
-      if (!emit(operand[i + 1])) return false;
-      ++i;
-    }
-    ++i;
-  }
-  text[n] = '\0';
-  out->assign(text, std::strlen(text));  // a NUL inside the literal ends the text
+  uint32_t text_length = 0;
+  if (!expr::DecodeTextLiteral(operand, length, text, &text_length)) return false;
+  out->assign(text, text_length);
   return true;
 }
 

@@ -6,21 +6,13 @@
 
 #include "base/dbcs.h"
 #include "script/vm/expr_state.h"
+#include "script/vm/expr_text_literal.h"
 
 namespace corvane::vm::expr {
 
 bool NumericAdd(const uint8_t* operand, uint32_t length);
 
-namespace {
-
-// "M": quote byte q, then the text up to the next q with the escapes \\, \n and \t. A backslash
-// before any other byte is dropped and that byte is taken normally (so a backslash before q
-// still ends the literal); a two-byte character is copied whole.
-bool PushLiteral(const uint8_t* operand, uint32_t length) {
-  if (length == 0) return LimitError(kErrorMalformedExpression);
-  uint16_t slot = 0;
-  char* out = PushStringSlot(&slot);
-  if (out == nullptr) return false;
+bool DecodeTextLiteral(const uint8_t* operand, uint32_t length, char* out, uint32_t* text_length) {
   const uint8_t quote = operand[0];
   uint32_t n = 0;
   auto emit = [&](uint8_t byte) {
@@ -30,30 +22,46 @@ bool PushLiteral(const uint8_t* operand, uint32_t length) {
   };
   uint32_t i = 1;
   while (i < length) {
-    uint8_t b = operand[i];
+    const uint8_t b = operand[i];
     if (b == quote) break;
     if (b == '\\') {
       if (i + 1 >= length) break;
       const uint8_t c = operand[i + 1];
       const uint8_t escaped = c == '\\' ? '\\' : c == 'n' ? '\n' : c == 't' ? '\t' : 0;
       if (escaped != 0) {
-        if (!emit(escaped)) return LimitError(kErrorTextTooLong);
+        if (!emit(escaped)) return false;
         i += 2;
       } else {
         ++i;  // dropped; the next byte is read normally
       }
       continue;
     }
-    if (!emit(b)) return LimitError(kErrorTextTooLong);
+    if (!emit(b)) return false;
     if (IsLeadByte(b) && i + 1 < length) {
-      if (!emit(operand[i + 1])) return LimitError(kErrorTextTooLong);
+      if (!emit(operand[i + 1])) return false;
       ++i;
     }
     ++i;
   }
   out[n] = '\0';
   // A NUL inside the literal ends the text, as for every other NUL-terminated game text.
-  g_eval.lengths[slot] = static_cast<uint32_t>(std::strlen(out));
+  *text_length = static_cast<uint32_t>(std::strlen(out));
+  return true;
+}
+
+namespace {
+
+// "M": the literal's text in a new string slot.
+bool PushLiteral(const uint8_t* operand, uint32_t length) {
+  if (length == 0) return LimitError(kErrorMalformedExpression);
+  uint16_t slot = 0;
+  char* out = PushStringSlot(&slot);
+  if (out == nullptr) return false;
+  uint32_t text_length = 0;
+  if (!DecodeTextLiteral(operand, length, out, &text_length)) {
+    return LimitError(kErrorTextTooLong);
+  }
+  g_eval.lengths[slot] = text_length;
   return true;
 }
 
