@@ -69,7 +69,7 @@ void WindowScreen::ForgetTextures() {
   if (canvas_) SDL_DestroyTexture(canvas_);
   frame_ = canvas_ = nullptr;
   frame_size_ = canvas_size_ = {};
-  if (shown_ != Shown::kBlack) shown_ = Shown::kBlack;
+  shown_ = Shown::kBlack;
 }
 
 Size WindowScreen::WindowPoints() const {
