@@ -1,7 +1,9 @@
 // Picks the kernel set for the processor the program runs on, once, and builds rule weight maps.
 #include <initializer_list>
+#include <string>
 
 #include "layer/blend_isa_sets.h"
+#include "platform/system.h"
 #include "runtime/engine_settings.h"
 
 namespace corvane::layer {
@@ -24,13 +26,25 @@ bool Supported(BlendIsa isa) {
 #endif
 }
 
+// The widest set allowed by CORVANE_BLEND_ISA ("reference", "sse2", "avx2", "avx512"; unset or
+// unknown: no limit), so that the narrower kernels can be measured and checked on a processor
+// that has wider ones.
+BlendIsa WidestAllowed() {
+  const std::string name = platform::EnvironmentValue("CORVANE_BLEND_ISA");
+  for (BlendIsa isa : {BlendIsa::kReference, BlendIsa::kSse2, BlendIsa::kAvx2}) {
+    if (name == BlendIsaName(isa)) return isa;
+  }
+  return BlendIsa::kAvx512;
+}
+
 // The engine settings may forbid vector routines for pixel work, or the SSE2 kernels (and the
 // wider ones built on the same permission); the plain kernels are then used.
 BlendIsa Best() {
   const runtime::EngineSettings& settings = runtime::Settings();
   if (!settings.simd_allowed || !settings.sse2_allowed) return BlendIsa::kReference;
+  const BlendIsa widest = WidestAllowed();
   for (BlendIsa isa : {BlendIsa::kAvx512, BlendIsa::kAvx2, BlendIsa::kSse2}) {
-    if (Supported(isa)) return isa;
+    if (isa <= widest && Supported(isa)) return isa;
   }
   return BlendIsa::kReference;
 }
@@ -69,6 +83,28 @@ const KernelSet* KernelsFor(BlendIsa isa) {
 #endif
   }
   return nullptr;
+}
+
+void QuotientsFor(BlendIsa isa, const uint16_t* a, const uint16_t* b, uint16_t* q, int32_t n) {
+  switch (isa) {
+    case BlendIsa::kReference:
+      ReferenceQuotients(a, b, q, n);
+      return;
+#if CORVANE_BLEND_X86
+    case BlendIsa::kSse2:
+      Sse2Quotients(a, b, q, n);
+      return;
+    case BlendIsa::kAvx2:
+      Avx2Quotients(a, b, q, n);
+      return;
+    case BlendIsa::kAvx512:
+      Avx512Quotients(a, b, q, n);
+      return;
+#else
+    default:
+      return;
+#endif
+  }
 }
 
 BlendIsa ActiveBlendIsa() {

@@ -29,14 +29,15 @@ using V = typename B::V;
 // 256d + (f - d) x w lies in 0..65280, so it may be computed modulo 2^16: the low 16 bits of the
 // signed product are enough, and one multiplication does what d x (256 - w) + f x w needs two for.
 template <class B>
-V<B> Mix(V<B> d, V<B> f, V<B> w) {
+[[gnu::always_inline]] inline V<B> Mix(V<B> d, V<B> f, V<B> w) {
   return ((d << 8) + (f - d) * w) >> 8;
 }
 
 // The rule weight of each pixel (0 for a weight of 1 or less, which leaves the pixel alone), as
 // one 32-bit value per pixel: gathered from the map where the lane type can, else read one by one.
 template <class B>
-typename B::Bytes RuleWeights(const uint8_t* rule, const int32_t* map) {
+[[gnu::always_inline]] inline typename B::Bytes RuleWeights(const uint8_t* rule,
+                                                            const int32_t* map) {
   if constexpr (requires { B::GatherRuleWeights(rule, map); }) {
     return B::GatherRuleWeights(rule, map);
   } else {
@@ -52,7 +53,8 @@ typename B::Bytes RuleWeights(const uint8_t* rule, const int32_t* map) {
 // Each form: Step(dst, src, rule, params) for B::kPixels pixels.
 template <class B, class M, bool kFull>
 struct OpaqueForm {
-  static void Step(uint8_t* dst, const uint8_t* src, const uint8_t*, const BlendParams& p) {
+  [[gnu::always_inline]] static void Step(uint8_t* dst, const uint8_t* src, const uint8_t*,
+                                          const BlendParams& p) {
     const typename B::Bytes s = B::Load(src), d = B::Load(dst);
     const V<B> dl = B::Lo(d), dh = B::Hi(d);
     V<B> lo = M::F(B::Lo(s), dl), hi = M::F(B::Hi(s), dh);
@@ -72,7 +74,8 @@ struct OpaqueForm {
 //    elsewhere; below opacity 256 it weighs (opacity x 1) >> 8 = 0 and changes nothing.
 template <class B, class M, bool kFull>
 struct AlphaForm {
-  static void Step(uint8_t* dst, const uint8_t* src, const uint8_t*, const BlendParams& p) {
+  [[gnu::always_inline]] static void Step(uint8_t* dst, const uint8_t* src, const uint8_t*,
+                                          const BlendParams& p) {
     const typename B::Bytes s = B::Load(src), d = B::Load(dst);
     const AlphaRun run = B::RunOf(s);
     if (run == AlphaRun::kClear) {
@@ -95,7 +98,8 @@ struct AlphaForm {
   }
 
   // F of every byte (the alpha bytes' values are of no use).
-  static typename B::Bytes ModeBytes(typename B::Bytes s, typename B::Bytes d) {
+  [[gnu::always_inline]] static typename B::Bytes ModeBytes(typename B::Bytes s,
+                                                            typename B::Bytes d) {
     if constexpr (std::is_same_v<M, Normal>) {
       return s;
     } else {
@@ -106,7 +110,8 @@ struct AlphaForm {
 
 template <class B, class M>
 struct RuleForm {
-  static void Step(uint8_t* dst, const uint8_t* src, const uint8_t* rule, const BlendParams& p) {
+  [[gnu::always_inline]] static void Step(uint8_t* dst, const uint8_t* src, const uint8_t* rule,
+                                          const BlendParams& p) {
     const typename B::Bytes s = B::Load(src), d = B::Load(dst);
     const typename B::Bytes w = RuleWeights<B>(rule, p.map);
     const V<B> dl = B::Lo(d), dh = B::Hi(d);
@@ -119,7 +124,8 @@ struct RuleForm {
 // Mode 0 weighs by sa, the other modes by sa + 1.
 template <class B, class M>
 struct RuleAlphaForm {
-  static void Step(uint8_t* dst, const uint8_t* src, const uint8_t* rule, const BlendParams& p) {
+  [[gnu::always_inline]] static void Step(uint8_t* dst, const uint8_t* src, const uint8_t* rule,
+                                          const BlendParams& p) {
     constexpr int kAlphaBias = std::is_same_v<M, Normal> ? 0 : 1;
     const typename B::Bytes s = B::Load(src), d = B::Load(dst);
     const typename B::Bytes w = RuleWeights<B>(rule, p.map);
@@ -188,6 +194,17 @@ KernelSet MakeKernelSet(std::index_sequence<I...>) {
    ...);
   k.opaque[1] = &CopyRow;
   return k;
+}
+
+// min(255, a / b) lane by lane over whole registers (see QuotientsFor in blend_isa_sets.h).
+template <class B>
+void Quotients(const uint16_t* a, const uint16_t* b, uint16_t* q, int32_t n) {
+  constexpr int32_t kLanes = sizeof(typename B::Bytes) / 2;
+  for (int32_t i = 0; i + kLanes <= n; i += kLanes) {
+    const V<B> x(B::Load(reinterpret_cast<const uint8_t*>(a + i)));
+    const V<B> y(B::Load(reinterpret_cast<const uint8_t*>(b + i)));
+    B::Store(reinterpret_cast<uint8_t*>(q + i), DivMin255(x, y).v);
+  }
 }
 
 // The kernels read the soft-light weights, so a kernel set exists only once they do.

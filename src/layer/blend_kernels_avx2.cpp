@@ -13,5 +13,9 @@ const KernelSet& Avx2Kernels() {
   return set;
 }
 
+void Avx2Quotients(const uint16_t* a, const uint16_t* b, uint16_t* q, int32_t n) {
+  blend::Quotients<blend::Avx2>(a, b, q, n);
+}
+
 }  // namespace corvane::layer
 #endif

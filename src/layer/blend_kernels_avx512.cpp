@@ -13,5 +13,9 @@ const KernelSet& Avx512Kernels() {
   return set;
 }
 
+void Avx512Quotients(const uint16_t* a, const uint16_t* b, uint16_t* q, int32_t n) {
+  blend::Quotients<blend::Avx512>(a, b, q, n);
+}
+
 }  // namespace corvane::layer
 #endif

@@ -79,4 +79,8 @@ const KernelSet& ReferenceKernels() {
   return set;
 }
 
+void ReferenceQuotients(const uint16_t* a, const uint16_t* b, uint16_t* q, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) q[i] = static_cast<uint16_t>(blend::DivMin255(a[i], b[i]));
+}
+
 }  // namespace corvane::layer

@@ -13,5 +13,9 @@ const KernelSet& Sse2Kernels() {
   return set;
 }
 
+void Sse2Quotients(const uint16_t* a, const uint16_t* b, uint16_t* q, int32_t n) {
+  blend::Quotients<blend::Sse2>(a, b, q, n);
+}
+
 }  // namespace corvane::layer
 #endif

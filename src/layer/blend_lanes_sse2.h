@@ -20,37 +20,37 @@ struct Sse2 {
     V() = default;
     V(__m128i x) : v(x) {}
     V(int c) : v(_mm_set1_epi16(static_cast<int16_t>(c))) {}
-    friend V operator+(V a, V b) { return _mm_add_epi16(a.v, b.v); }
-    friend V operator-(V a, V b) { return _mm_sub_epi16(a.v, b.v); }
-    friend V operator*(V a, V b) { return _mm_mullo_epi16(a.v, b.v); }
-    friend V operator>>(V a, int n) { return _mm_srli_epi16(a.v, n); }
-    friend V operator<<(V a, int n) { return _mm_slli_epi16(a.v, n); }
-    friend V operator<(V a, V b) { return _mm_cmplt_epi16(a.v, b.v); }
-    friend V operator==(V a, V b) { return _mm_cmpeq_epi16(a.v, b.v); }
-    friend V Min(V a, V b) { return _mm_min_epi16(a.v, b.v); }
-    friend V Max(V a, V b) { return _mm_max_epi16(a.v, b.v); }
-    friend V Select(V mask, V a, V b) {
+    [[gnu::always_inline]] friend V operator+(V a, V b) { return _mm_add_epi16(a.v, b.v); }
+    [[gnu::always_inline]] friend V operator-(V a, V b) { return _mm_sub_epi16(a.v, b.v); }
+    [[gnu::always_inline]] friend V operator*(V a, V b) { return _mm_mullo_epi16(a.v, b.v); }
+    [[gnu::always_inline]] friend V operator>>(V a, int n) { return _mm_srli_epi16(a.v, n); }
+    [[gnu::always_inline]] friend V operator<<(V a, int n) { return _mm_slli_epi16(a.v, n); }
+    [[gnu::always_inline]] friend V operator<(V a, V b) { return _mm_cmplt_epi16(a.v, b.v); }
+    [[gnu::always_inline]] friend V operator==(V a, V b) { return _mm_cmpeq_epi16(a.v, b.v); }
+    [[gnu::always_inline]] friend V Min(V a, V b) { return _mm_min_epi16(a.v, b.v); }
+    [[gnu::always_inline]] friend V Max(V a, V b) { return _mm_max_epi16(a.v, b.v); }
+    [[gnu::always_inline]] friend V Select(V mask, V a, V b) {
       return _mm_or_si128(_mm_and_si128(mask.v, a.v), _mm_andnot_si128(mask.v, b.v));
     }
     // Four lanes at a time through float division, which is exact here: numerator and
-    // denominator are below 2^24, so the rounded quotient never reaches the next integer.
-    // Capped in floats: an infinite quotient becomes 255, and a NaN (0 / 0) becomes 0 (minps and
-    // maxps give their second operand when one is NaN).
-    friend V DivMin255(V a, V b) {
+    // divisor are below 2^24, so the rounded quotient never reaches the next integer. Capped in
+    // floats, so that the signed pack (SSE2 has no unsigned one from 32 bits) keeps 0..255.
+    [[gnu::always_inline]] friend V DivMin255(V a, V b) {
       const __m128i zero = _mm_setzero_si128();
-      const __m128 cap = _mm_set1_ps(255.0f);
-      auto quotient = [&](__m128i x, __m128i y) {
+      auto quotient = [](__m128i x, __m128i y) {
         const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(x), _mm_cvtepi32_ps(y));
-        return _mm_cvttps_epi32(_mm_max_ps(_mm_min_ps(cap, q), _mm_setzero_ps()));
+        return _mm_cvttps_epi32(_mm_min_ps(q, _mm_set1_ps(255.0f)));
       };
       const __m128i lo = quotient(_mm_unpacklo_epi16(a.v, zero), _mm_unpacklo_epi16(b.v, zero));
       const __m128i hi = quotient(_mm_unpackhi_epi16(a.v, zero), _mm_unpackhi_epi16(b.v, zero));
       return _mm_packs_epi32(lo, hi);
     }
-    friend V Div255(V x) { return _mm_srli_epi16(_mm_mulhi_epu16(x.v, _mm_set1_epi16(-32639)), 7); }
-    friend V MulHi(V a, V b) { return _mm_mulhi_epi16(a.v, b.v); }
+    [[gnu::always_inline]] friend V Div255(V x) {
+      return _mm_srli_epi16(_mm_mulhi_epu16(x.v, _mm_set1_epi16(-32639)), 7);
+    }
+    [[gnu::always_inline]] friend V MulHi(V a, V b) { return _mm_mulhi_epi16(a.v, b.v); }
     // Eight table reads; SSE2 has no gather.
-    friend V DarkSoftLightWeight(V d) {
+    [[gnu::always_inline]] friend V DarkSoftLightWeight(V d) {
       alignas(16) uint16_t lanes[8];
       _mm_store_si128(reinterpret_cast<__m128i*>(lanes), d.v);
       const int16_t* weights = g_soft_light_weights + 256;
@@ -60,28 +60,32 @@ struct Sse2 {
   };
   using Mask = V;
 
-  static Bytes Load(const uint8_t* p) {
+  [[gnu::always_inline]] static Bytes Load(const uint8_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   }
-  static void Store(uint8_t* p, Bytes b) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), b); }
+  [[gnu::always_inline]] static void Store(uint8_t* p, Bytes b) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), b);
+  }
   // Pixels 0 and 1 (Lo) and 2 and 3 (Hi) as 16-bit lanes.
-  static V Lo(Bytes b) { return _mm_unpacklo_epi8(b, _mm_setzero_si128()); }
-  static V Hi(Bytes b) { return _mm_unpackhi_epi8(b, _mm_setzero_si128()); }
-  static Bytes Pack(V lo, V hi) { return _mm_packus_epi16(lo.v, hi.v); }
+  [[gnu::always_inline]] static V Lo(Bytes b) { return _mm_unpacklo_epi8(b, _mm_setzero_si128()); }
+  [[gnu::always_inline]] static V Hi(Bytes b) { return _mm_unpackhi_epi8(b, _mm_setzero_si128()); }
+  [[gnu::always_inline]] static Bytes Pack(V lo, V hi) { return _mm_packus_epi16(lo.v, hi.v); }
   // Each pixel's alpha in all four of its lanes.
-  static V AlphaOf(V x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x.v, 0xFF), 0xFF); }
+  [[gnu::always_inline]] static V AlphaOf(V x) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x.v, 0xFF), 0xFF);
+  }
   // From one 32-bit value per pixel (below 65536): each pixel's value in its four lanes, in the
   // order of Lo and Hi.
-  static V PerPixelLo(Bytes b) {
+  [[gnu::always_inline]] static V PerPixelLo(Bytes b) {
     const __m128i twice = _mm_unpacklo_epi32(b, b);
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(twice, 0), 0);
   }
-  static V PerPixelHi(Bytes b) {
+  [[gnu::always_inline]] static V PerPixelHi(Bytes b) {
     const __m128i twice = _mm_unpackhi_epi32(b, b);
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(twice, 0), 0);
   }
   // Whether the four pixels' alpha bytes are all 0 or all 255.
-  static AlphaRun RunOf(Bytes s) {
+  [[gnu::always_inline]] static AlphaRun RunOf(Bytes s) {
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const __m128i a = _mm_and_si128(s, alpha);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF) {
@@ -92,18 +96,18 @@ struct Sse2 {
   }
   // d - 1 in each colour byte above the same byte of f, d elsewhere; the alpha bytes of d.
   // Adding 0xFF takes one away.
-  static Bytes DecrementAbove(Bytes d, Bytes f) {
+  [[gnu::always_inline]] static Bytes DecrementAbove(Bytes d, Bytes f) {
     const __m128i at_most = _mm_cmpeq_epi8(_mm_subs_epu8(d, f), _mm_setzero_si128());
     return _mm_add_epi8(d, _mm_andnot_si128(at_most, _mm_set1_epi32(0x00FFFFFF)));
   }
   // The colour bytes of `out` with the alpha bytes of `d`.
-  static Bytes KeepAlpha(Bytes out, Bytes d) {
+  [[gnu::always_inline]] static Bytes KeepAlpha(Bytes out, Bytes d) {
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     return _mm_or_si128(_mm_andnot_si128(alpha, out), _mm_and_si128(alpha, d));
   }
   // d + ((f - d) x w x a >> 16) per lane, with w, a <= 256. The product stays below 2^24, so
   // float arithmetic is exact and the conversion back gives the integer product.
-  static V BlendWide(V d, V f, V w, V a) {
+  [[gnu::always_inline]] static V BlendWide(V d, V f, V w, V a) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i diff = _mm_sub_epi16(f.v, d.v);
     auto half = [&](__m128i x, __m128i y, __m128i z, __m128i base) {

@@ -6,13 +6,18 @@
 //
 // A lane type offers +, -, * (the low 16 bits suffice: no product used here exceeds 65535),
 // logical shifts of non-negative values, <, == (on values that fit 15 bits) and the helpers
-// Min, Max, Select(mask, a, b), DivMin255(a, b) = min(255, a / b) for a, b <= 65535, where a / 0
-// is 255 for a > 0 and 0 for a = 0 (an infinite quotient, and none),
+// Min, Max, Select(mask, a, b), DivMin255(a, b) = min(255, floor(a / b)) for 0 <= a <= 65535 and
+// 1 <= b <= 512 (the modes keep their divisors off 0 themselves: a lane may turn an infinite or
+// undefined quotient into anything),
 // MulHi(a, b) = (a x b) >> 16 of signed 16-bit values, Div255(x) = x / 255 for 0 <= x <= 65535
 // (the vector lanes multiply: x / 255 = (x x 0x8081) >> 23 for every such x, because
 // 0x8081 / 2^23 exceeds 1/255 by 1/2^24 and x / 2^24 < 1/255), and DarkSoftLightWeight(d), the
 // soft-light weight of a bright source over d (entry 256 + d of the table in blend_soft_light.h;
 // lanes may give anything for d > 32, where it is not used).
+//
+// The modes and the lane helpers are forced inline: a mode that the compiler keeps out of line
+// passes its registers through memory on every call, which made the longer modes (the dividing
+// ones, soft light) several times dearer than their arithmetic.
 //
 // Everything here has internal linkage on purpose: each instruction set's translation unit is
 // compiled with its own flags and must get its own copies, never another unit's.
@@ -37,7 +42,6 @@ inline int Select(bool mask, int a, int b) {
   return mask ? a : b;
 }
 inline int DivMin255(int a, int b) {
-  if (b == 0) return a > 0 ? 255 : 0;
   return Min(a / b, 255);
 }
 inline int MulHi(int a, int b) {
@@ -55,14 +59,14 @@ inline int Div255(int x) {
 
 struct Normal {
   template <class V>
-  static V F(V s, V) {
+  [[gnu::always_inline]] static V F(V s, V) {
     return s;
   }
 };
 
 struct Add {
   template <class V>
-  static V F(V s, V d) {
+  [[gnu::always_inline]] static V F(V s, V d) {
     return Min(s + d, V(255));
   }
 };
@@ -70,57 +74,58 @@ struct Add {
 // Source minus destination.
 struct Subtract {
   template <class V>
-  static V F(V s, V d) {
+  [[gnu::always_inline]] static V F(V s, V d) {
     return Max(s - d, V(0));
   }
 };
 
 struct Multiply {
   template <class V>
-  static V F(V s, V d) {
+  [[gnu::always_inline]] static V F(V s, V d) {
     return Div255(s * d);
   }
 };
 
-// d = 0 gives 0 for s = 0 and 255 otherwise, which is what DivMin255 gives for a division by 0.
+// d = 0 gives 0 for s = 0 and 255 otherwise (an infinite quotient, and none): dividing by 1
+// instead gives min(255, 255s), the same.
 struct Divide {
   template <class V>
-  static V F(V s, V d) {
-    return DivMin255(s * 255, d);
+  [[gnu::always_inline]] static V F(V s, V d) {
+    return DivMin255(s * 255, Max(d, V(1)));
   }
 };
 
 struct Screen {
   template <class V>
-  static V F(V s, V d) {
+  [[gnu::always_inline]] static V F(V s, V d) {
     return s + d - Div255(s * d);
   }
 };
 
 struct Lighten {
   template <class V>
-  static V F(V s, V d) {
+  [[gnu::always_inline]] static V F(V s, V d) {
     return Max(s, d);
   }
 };
 
 struct Darken {
   template <class V>
-  static V F(V s, V d) {
+  [[gnu::always_inline]] static V F(V s, V d) {
     return Min(s, d);
   }
 };
 
 struct Difference {
   template <class V>
-  static V F(V s, V d) {
+  [[gnu::always_inline]] static V F(V s, V d) {
     return Max(s - d, d - s);
   }
 };
 
 struct Exclusion {
   template <class V>
-  static V F(V s, V d) {
+  [[gnu::always_inline]] static V F(V s, V d) {
     return s + d - (Div255(s * d) << 1);
   }
 };
@@ -130,7 +135,7 @@ struct Exclusion {
 // is s except 256 for s = 255, so that case with a cap at 255 covers d = 128 too.
 struct Overlay {
   template <class V>
-  static V F(V s, V d) {
+  [[gnu::always_inline]] static V F(V s, V d) {
     const V twice = d << 1;
     const auto low = d < V(129);
     const V quotient = Div255(s * Select(low, twice, V(512) - twice));
@@ -140,7 +145,7 @@ struct Overlay {
 
 struct ColourDodge {
   template <class V>
-  static V F(V s, V d) {
+  [[gnu::always_inline]] static V F(V s, V d) {
     return DivMin255(d << 8, V(256) - s);
   }
 };
@@ -148,14 +153,14 @@ struct ColourDodge {
 // max(0, 255 - 256(255 - d) / (s + 1)); the quotient is capped at 255, which changes nothing.
 struct ColourBurn {
   template <class V>
-  static V F(V s, V d) {
+  [[gnu::always_inline]] static V F(V s, V d) {
     return V(255) - DivMin255((V(255) - d) << 8, s + 1);
   }
 };
 
 struct LinearBurn {
   template <class V>
-  static V F(V s, V d) {
+  [[gnu::always_inline]] static V F(V s, V d) {
     return Max(s + d - 255, V(0));
   }
 };
@@ -163,7 +168,7 @@ struct LinearBurn {
 // Overlay with source and destination swapped.
 struct HardLight {
   template <class V>
-  static V F(V s, V d) {
+  [[gnu::always_inline]] static V F(V s, V d) {
     return Overlay::F(d, s);
   }
 };
@@ -177,7 +182,7 @@ struct HardLight {
 //  - s >= 128, d <= 32: (x t) >> 15 = MulHi(2x, t) with t from the table.
 struct SoftLightMode {
   template <class V>
-  static V F(V s, V d) {
+  [[gnu::always_inline]] static V F(V s, V d) {
     const V darker = Max(d - ((V(129) - s) >> 1), V(0));
     const V lighter = Min(d + ((Max(s, V(129)) - 129) >> 2), V(255));
     const V near_black = Min(d + MulHi((s - 128) << 1, DarkSoftLightWeight(d)), V(255));
@@ -190,25 +195,27 @@ struct SoftLightMode {
 // Both divisions are one, with the numerator and denominator of the lane's case.
 struct VividLight {
   template <class V>
-  static V F(V s, V d) {
+  [[gnu::always_inline]] static V F(V s, V d) {
     const auto low = s < V(128);
-    const V numerator = Select(low, Max((s << 1) + d - 255, V(0)), d) * 255;
-    // Only s = 0 (numerator 0, so 0) and s = 255 (taken apart below) divide by 0.
-    const V denominator = Select(low, s << 1, V(510) - (s << 1));
+    const V twice = s << 1;
+    const V numerator = Select(low, Max(twice + d - 255, V(0)), d) * 255;
+    // Only s = 0 (numerator 0, so 0 over any divisor) and s = 255 (taken apart below) would
+    // divide by 0.
+    const V denominator = Max(Select(low, twice, V(510) - twice), V(1));
     return Select(s == V(255), V(255), DivMin255(numerator, denominator));
   }
 };
 
 struct LinearLight {
   template <class V>
-  static V F(V s, V d) {
+  [[gnu::always_inline]] static V F(V s, V d) {
     return Min(Max(d + (s << 1) - 256, V(0)), V(255));
   }
 };
 
 struct PinLight {
   template <class V>
-  static V F(V s, V d) {
+  [[gnu::always_inline]] static V F(V s, V d) {
     return Select(s < V(128), Min(d, s << 1), Max(d, (s << 1) - 255));
   }
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -175,6 +176,22 @@ TEST_P(EveryInstructionSet, ShortRowsEndExactlyAtTheirLastPixel) {
         ASSERT_EQ(got.dst, want.dst)
             << "form " << int(form) << " mode " << mode << " length " << length;
       }
+    }
+  }
+}
+
+// The dividing modes share one division; its quotient must be the floor one for every numerator
+// and every divisor up to 512, not only for the pairs the modes happen to produce today.
+TEST_P(EveryInstructionSet, DividesExactlyOverTheWholeRange) {
+  if (!KernelsFor(GetParam())) GTEST_SKIP() << "this processor lacks " << BlendIsaName(GetParam());
+  std::vector<uint16_t> a(65536), b(65536), q(65536);
+  for (size_t i = 0; i < a.size(); ++i) a[i] = uint16_t(i);
+  for (int divisor = 1; divisor <= 512; ++divisor) {
+    std::fill(b.begin(), b.end(), uint16_t(divisor));
+    QuotientsFor(GetParam(), a.data(), b.data(), q.data(), int32_t(q.size()));
+    for (size_t i = 0; i < a.size(); ++i) {
+      const int want = std::min<int>(255, int(i) / divisor);
+      ASSERT_EQ(q[i], want) << i << " / " << divisor;
     }
   }
 }
