@@ -192,17 +192,18 @@ struct SoftLightMode {
 
 // s < 128: max(0, (510s - 65025 + 255d) / 2s), whose numerator is 255(2s + d - 255), so it is 0
 // unless 2s + d > 255 (and 0 for s = 0); s = 255: 255; otherwise min(255, 255d / (510 - 2s)).
-// Both divisions are one, with the numerator and denominator of the lane's case.
+// Both cases are one division, 255x / u, without choosing per case:
+//  - x = max(0, d - max(0, 255 - 2s)) is 2s + d - 255 (or 0) below 128 and d from 128 on; at
+//    s = 255 it is raised to at least 1, so that x / 1 caps at 255 whatever d is;
+//  - u = min(2s, 510 - 2s) is the divisor of the lane's case, raised to 1 where it is 0 (s = 0,
+//    whose x is 0, and s = 255).
 struct VividLight {
   template <class V>
   [[gnu::always_inline]] static V F(V s, V d) {
-    const auto low = s < V(128);
     const V twice = s << 1;
-    const V numerator = Select(low, Max(twice + d - 255, V(0)), d) * 255;
-    // Only s = 0 (numerator 0, so 0 over any divisor) and s = 255 (taken apart below) would
-    // divide by 0.
-    const V denominator = Max(Select(low, twice, V(510) - twice), V(1));
-    return Select(s == V(255), V(255), DivMin255(numerator, denominator));
+    const V x = Max(Max(d - Max(V(255) - twice, V(0)), s - 254), V(0));
+    const V u = Max(Min(twice, V(510) - twice), V(1));
+    return DivMin255(x * 255, u);
   }
 };
 
