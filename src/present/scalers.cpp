@@ -19,6 +19,20 @@
 namespace corvane::present {
 namespace {
 
+// Workers take chunks of output rows from a shared count rather than a fixed share each, so that
+// a worker slowed down by other programs holds the others up by one chunk at most. Calls
+// rows(first, end) for chunk after chunk until none is left.
+constexpr int32_t kChunkRows = 32;
+
+template <class Rows>
+void ForEachChunk(std::atomic<int32_t>& next_chunk, int32_t height, Rows rows) {
+  for (;;) {
+    const int32_t first = next_chunk.fetch_add(1, std::memory_order_relaxed) * kChunkRows;
+    if (first >= height) return;
+    rows(first, std::min(height, first + kChunkRows));
+  }
+}
+
 // --- Nearest neighbour ----------------------------------------------------------------------
 
 struct NearestJob {
@@ -26,6 +40,7 @@ struct NearestJob {
   image::PixelBuffer* to = nullptr;
   std::vector<int32_t> columns;  // source column of each output column, -1 outside
   std::vector<int32_t> rows;
+  std::atomic<int32_t> next_chunk{0};  // see ForEachChunk
 };
 
 // Source index of every output index of an axis; an index past the source is -1 (cleared).
@@ -39,22 +54,27 @@ std::vector<int32_t> NearestSteps(int32_t source, int32_t destination) {
   return steps;
 }
 
-void NearestRows(const runtime::RenderJob& job, int) {
-  const NearestJob& n = *static_cast<const NearestJob*>(job.params);
+void NearestRow(const NearestJob& n, int32_t y) {
   const int32_t width = n.to->width();
-  for (int32_t y = job.first_row; y < job.end_row; ++y) {
-    uint32_t* out = reinterpret_cast<uint32_t*>(n.to->Row(y));
-    if (n.rows[y] < 0) {
-      std::memset(out, 0, 4 * static_cast<size_t>(width));
-      continue;
-    }
-    const uint8_t* in = n.from->Row(n.rows[y]);
-    for (int32_t x = 0; x < width; ++x) {
-      uint32_t pixel = 0;
-      if (n.columns[x] >= 0) std::memcpy(&pixel, in + 4 * static_cast<size_t>(n.columns[x]), 4);
-      out[x] = pixel;
-    }
+  uint32_t* out = reinterpret_cast<uint32_t*>(n.to->Row(y));
+  if (n.rows[y] < 0) {
+    std::memset(out, 0, 4 * static_cast<size_t>(width));
+    return;
   }
+  const uint8_t* in = n.from->Row(n.rows[y]);
+  for (int32_t x = 0; x < width; ++x) {
+    uint32_t pixel = 0;
+    if (n.columns[x] >= 0) std::memcpy(&pixel, in + 4 * static_cast<size_t>(n.columns[x]), 4);
+    out[x] = pixel;
+  }
+}
+
+// Output rows chunk by chunk until none is left; the job's own rows are not used.
+void NearestRows(const runtime::RenderJob& job, int) {
+  NearestJob& n = *static_cast<NearestJob*>(job.params);
+  ForEachChunk(n.next_chunk, n.to->height(), [&](int32_t first, int32_t end) {
+    for (int32_t y = first; y < end; ++y) NearestRow(n, y);
+  });
 }
 
 // --- Bilinear -------------------------------------------------------------------------------
@@ -81,12 +101,8 @@ struct BilinearJob {
   std::vector<uint32_t> column_weights;    // (f << 16) | (256 - f) of each column
   std::vector<uint16_t> column_fractions;  // f of each column, four times
   std::vector<Tap> rows;
-  // Workers take chunks of output rows from a shared count rather than a fixed share each, so
-  // that a worker slowed down by other programs holds the others up by one chunk at most.
-  std::atomic<int32_t> next_chunk{0};
+  std::atomic<int32_t> next_chunk{0};  // see ForEachChunk
 };
-
-constexpr int32_t kBilinearChunkRows = 32;
 
 // The widest inner loops the processor (and the engine settings) allow, or none.
 struct WideRows {
@@ -205,17 +221,15 @@ void BilinearRows(const runtime::RenderJob&, BilinearJob& b) {
   const int32_t height = b.to->height();
   ScaledRow cache[2];
   for (ScaledRow& row : cache) row.pixels.resize(bytes);
-  for (;;) {
-    const int32_t first = b.next_chunk.fetch_add(1, std::memory_order_relaxed) * kBilinearChunkRows;
-    if (first >= height) return;
-    for (int32_t y = first; y < std::min(height, first + kBilinearChunkRows); ++y) {
+  ForEachChunk(b.next_chunk, height, [&](int32_t first, int32_t end) {
+    for (int32_t y = first; y < end; ++y) {
       const Tap& row = b.rows[y];
       const int bottom = ScaledSourceRow(b, row.second, -1, cache);
       const int top = ScaledSourceRow(b, row.first, bottom, cache);
       MixRows(cache[top].pixels.data(), cache[bottom].pixels.data(), row.fraction, b.to->Row(y),
               bytes);
     }
-  }
+  });
 }
 
 void BilinearJobRows(const runtime::RenderJob& job, int) {

@@ -121,6 +121,22 @@ TEST(Scalers, SharpenedFractionsAreClamped) {
   EXPECT_EQ(SharpenedFraction(255), 255);
 }
 
+// The nearest source pixel of every output pixel in 16.16 steps, straight from the formula.
+std::vector<uint32_t> NearestByFormula(const image::PixelBuffer& from, int32_t width,
+                                       int32_t height) {
+  const int64_t step_x = (int64_t{from.width()} << 16) / width;
+  const int64_t step_y = (int64_t{from.height()} << 16) / height;
+  std::vector<uint32_t> out;
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      out.push_back(from.PixelAt(int32_t((x * step_x) >> 16), int32_t((y * step_y) >> 16)));
+    }
+  }
+  return out;
+}
+
+// Workers take bands of rows from a shared count: the output is several bands tall, the last one
+// short, so that every worker takes some and a lost or repeated band shows.
 TEST(Scalers, OneWorkerAndFourScaleAlike) {
   image::PixelBuffer from;
   ASSERT_TRUE(from.Resize(37, 23));
@@ -133,13 +149,16 @@ TEST(Scalers, OneWorkerAndFourScaleAlike) {
     for (runtime::RenderWorkers* workers :
          {static_cast<runtime::RenderWorkers*>(nullptr), &one, &four}) {
       image::PixelBuffer to;
-      ASSERT_TRUE(to.Resize(61, 50));
+      ASSERT_TRUE(to.Resize(61, 150));
       if (bilinear) {
         ScaleBilinear(from, to, false, workers);
       } else {
         ScaleNearest(from, to, workers);
       }
       results.push_back(Pixels(to));
+    }
+    if (!bilinear) {
+      EXPECT_EQ(results[0], NearestByFormula(from, 61, 150));
     }
     EXPECT_EQ(results[1], results[0]);
     EXPECT_EQ(results[2], results[0]);
