@@ -131,15 +131,16 @@ struct Exclusion {
 };
 
 // d < 128: 2sd / 255; d = 128: s; d > 128: s(512 - 2d) / 255 + 2d - 257. One division serves
-// both halves: the numerator is chosen first. At d = 128 the first case gives 256s / 255, which
-// is s except 256 for s = 255, so that case with a cap at 255 covers d = 128 too.
+// both halves, without choosing per half: min(2d, 512 - 2d) is the factor of the lane's half, and
+// max(0, 2d - 257) adds nothing in the lower half. At d = 128 the lower formula gives 256s / 255,
+// which is s except 256 for s = 255, so that formula with a cap at 255 covers d = 128 too; in the
+// upper half the sum never exceeds 255 (s(512 - 2d) / 255 <= 512 - 2d), so one cap serves both.
 struct Overlay {
   template <class V>
   [[gnu::always_inline]] static V F(V s, V d) {
     const V twice = d << 1;
-    const auto low = d < V(129);
-    const V quotient = Div255(s * Select(low, twice, V(512) - twice));
-    return Select(low, Min(quotient, V(255)), quotient + twice - 257);
+    const V quotient = Div255(s * Min(twice, V(512) - twice));
+    return Min(quotient + Max(twice - 257, V(0)), V(255));
   }
 };
 
