@@ -9,7 +9,11 @@
 namespace corvane::layer {
 
 const KernelSet& Avx2Kernels() {
-  static const KernelSet set = blend::MakeKernelSet<blend::Avx2>();
+  static const KernelSet set = [] {
+    BuildSoftLightWeights();
+    blend::BuildSoftLightPairs();
+    return blend::MakeKernelSet<blend::Avx2>();
+  }();
   return set;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <immintrin.h>
 
+#include <array>
 #include <cstdint>
 
 #include "layer/blend_alpha_run.h"
@@ -11,6 +12,20 @@
 
 namespace corvane::layer::blend {
 namespace {
+
+// The dark soft-light weights by pairs of destination values (see DarkSoftLightWeight), built
+// with the AVX2 kernels.
+alignas(64) std::array<int32_t, 33 * 33> g_soft_light_pairs;
+
+void BuildSoftLightPairs() {
+  const int16_t* weights = g_soft_light_weights + 256;
+  for (int d1 = 0; d1 <= 32; ++d1) {
+    for (int d0 = 0; d0 <= 32; ++d0) {
+      g_soft_light_pairs[d0 + 33 * d1] =
+          static_cast<int32_t>(uint32_t(uint16_t(weights[d1])) << 16 | uint16_t(weights[d0]));
+    }
+  }
+}
 
 struct Avx2 {
   static constexpr int kPixels = 8;
@@ -50,17 +65,13 @@ struct Avx2 {
       return _mm256_srli_epi16(_mm256_mulhi_epu16(x.v, _mm256_set1_epi16(-32639)), 7);
     }
     [[gnu::always_inline]] friend V MulHi(V a, V b) { return _mm256_mulhi_epi16(a.v, b.v); }
-    // Gathers 32 bits at each entry (the table has spare entries past the last) and keeps the
-    // entry's 16.
+    // One gather of pairs: every 32 bits hold two lanes, d0 and d1, and the table of pairs has
+    // the weights of both at entry d0 + 33 d1 (d above 32 is read as 32: those lanes may give
+    // anything), so the gathered values are the lanes' weights in place.
     [[gnu::always_inline]] friend V DarkSoftLightWeight(V d) {
-      const __m256i zero = _mm256_setzero_si256();
-      const int* table = reinterpret_cast<const int*>(g_soft_light_weights + 256);
-      const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-      const __m256i lo = _mm256_and_si256(
-          _mm256_i32gather_epi32(table, _mm256_unpacklo_epi16(d.v, zero), 2), low16);
-      const __m256i hi = _mm256_and_si256(
-          _mm256_i32gather_epi32(table, _mm256_unpackhi_epi16(d.v, zero), 2), low16);
-      return _mm256_packus_epi32(lo, hi);
+      const __m256i pair = _mm256_madd_epi16(_mm256_min_epi16(d.v, _mm256_set1_epi16(32)),
+                                             _mm256_set1_epi32(33 << 16 | 1));
+      return _mm256_i32gather_epi32(g_soft_light_pairs.data(), pair, 4);
     }
   };
   using Mask = V;

@@ -181,13 +181,17 @@ struct HardLight {
 //  - s >= 128, d > 32: (x t) >> 16 = floor(x / 4 - x r / 65536) with x r / 65536 < 1/32, which
 //    is floor(x / 4) except one less where x > 0 is a multiple of 4: (max(x, 1) - 1) >> 2.
 //  - s >= 128, d <= 32: (x t) >> 15 = MulHi(2x, t) with t from the table.
+// The first two are one sum d - down + up: down = (129 - s) >> 1 is 0 from 128 on and
+// up = (max(s, 129) - 129) >> 2 is 0 up to 129. Fewer values alive at once matter here: with
+// sixteen registers (AVX2) the three cases side by side spilled to memory.
 struct SoftLightMode {
   template <class V>
   [[gnu::always_inline]] static V F(V s, V d) {
-    const V darker = Max(d - ((V(129) - s) >> 1), V(0));
-    const V lighter = Min(d + ((Max(s, V(129)) - 129) >> 2), V(255));
+    const V down = Max(V(129) - s, V(0)) >> 1;
+    const V up = (Max(s, V(129)) - 129) >> 2;
     const V near_black = Min(d + MulHi((s - 128) << 1, DarkSoftLightWeight(d)), V(255));
-    return Select(s < V(128), darker, Select(V(32) < d, lighter, near_black));
+    // s >= 128 and d <= 32 at once: both 160 - s and d at most 32.
+    return Select(Max(d, V(160) - s) < V(33), near_black, Min(Max(d - down + up, V(0)), V(255)));
   }
 };
 
