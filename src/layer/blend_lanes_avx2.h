@@ -45,6 +45,7 @@ struct Avx2 {
     [[gnu::always_inline]] friend V operator==(V a, V b) { return _mm256_cmpeq_epi16(a.v, b.v); }
     [[gnu::always_inline]] friend V Min(V a, V b) { return _mm256_min_epi16(a.v, b.v); }
     [[gnu::always_inline]] friend V Max(V a, V b) { return _mm256_max_epi16(a.v, b.v); }
+    [[gnu::always_inline]] friend V SubSat(V a, V b) { return _mm256_subs_epu16(a.v, b.v); }
     [[gnu::always_inline]] friend V Select(V mask, V a, V b) {
       return _mm256_blendv_epi8(b.v, a.v, mask.v);
     }

@@ -35,6 +35,7 @@ struct Avx512 {
     }
     [[gnu::always_inline]] friend V Min(V a, V b) { return _mm512_min_epi16(a.v, b.v); }
     [[gnu::always_inline]] friend V Max(V a, V b) { return _mm512_max_epi16(a.v, b.v); }
+    [[gnu::always_inline]] friend V SubSat(V a, V b) { return _mm512_subs_epu16(a.v, b.v); }
     [[gnu::always_inline]] friend V Select(Mask mask, V a, V b) {
       return _mm512_mask_blend_epi16(mask, b.v, a.v);
     }

@@ -29,6 +29,7 @@ struct Sse2 {
     [[gnu::always_inline]] friend V operator==(V a, V b) { return _mm_cmpeq_epi16(a.v, b.v); }
     [[gnu::always_inline]] friend V Min(V a, V b) { return _mm_min_epi16(a.v, b.v); }
     [[gnu::always_inline]] friend V Max(V a, V b) { return _mm_max_epi16(a.v, b.v); }
+    [[gnu::always_inline]] friend V SubSat(V a, V b) { return _mm_subs_epu16(a.v, b.v); }
     [[gnu::always_inline]] friend V Select(V mask, V a, V b) {
       return _mm_or_si128(_mm_and_si128(mask.v, a.v), _mm_andnot_si128(mask.v, b.v));
     }

@@ -6,14 +6,14 @@
 //
 // A lane type offers +, -, * (the low 16 bits suffice: no product used here exceeds 65535),
 // logical shifts of non-negative values, <, == (on values that fit 15 bits) and the helpers
-// Min, Max, Select(mask, a, b), DivMin255(a, b) = min(255, floor(a / b)) for 0 <= a <= 65535 and
-// 1 <= b <= 512 (the modes keep their divisors off 0 themselves: a lane may turn an infinite or
-// undefined quotient into anything),
-// MulHi(a, b) = (a x b) >> 16 of signed 16-bit values, Div255(x) = x / 255 for 0 <= x <= 65535
-// (the vector lanes multiply: x / 255 = (x x 0x8081) >> 23 for every such x, because
-// 0x8081 / 2^23 exceeds 1/255 by 1/2^24 and x / 2^24 < 1/255), and DarkSoftLightWeight(d), the
-// soft-light weight of a bright source over d (entry 256 + d of the table in blend_soft_light.h;
-// lanes may give anything for d > 32, where it is not used).
+// Min, Max, SubSat(a, b) = max(0, a - b) for a, b >= 0, Select(mask, a, b), DivMin255(a, b) =
+// min(255, floor(a / b)) for 0 <= a <= 65535 and 1 <= b <= 512 (the modes keep their divisors off 0
+// themselves: a lane may turn an infinite or undefined quotient into anything), MulHi(a, b) = (a x
+// b) >> 16 of signed 16-bit values, Div255(x) = x / 255 for 0 <= x <= 65535 (the vector lanes
+// multiply: x / 255 = (x x 0x8081) >> 23 for every such x, because 0x8081 / 2^23 exceeds 1/255 by
+// 1/2^24 and x / 2^24 < 1/255), and DarkSoftLightWeight(d), the soft-light weight of a bright
+// source over d (entry 256 + d of the table in blend_soft_light.h; lanes may give anything for d >
+// 32, where it is not used).
 //
 // The modes and the lane helpers are forced inline: a mode that the compiler keeps out of line
 // passes its registers through memory on every call, which made the longer modes (the dividing
@@ -37,6 +37,9 @@ inline int Min(int a, int b) {
 }
 inline int Max(int a, int b) {
   return a > b ? a : b;
+}
+inline int SubSat(int a, int b) {
+  return a > b ? a - b : 0;
 }
 inline int Select(bool mask, int a, int b) {
   return mask ? a : b;
@@ -206,7 +209,7 @@ struct VividLight {
   template <class V>
   [[gnu::always_inline]] static V F(V s, V d) {
     const V twice = s << 1;
-    const V x = Max(Max(d - Max(V(255) - twice, V(0)), s - 254), V(0));
+    const V x = Max(SubSat(d, SubSat(V(255), twice)), s - 254);
     const V u = Max(Min(twice, V(510) - twice), V(1));
     return DivMin255(x * 255, u);
   }
