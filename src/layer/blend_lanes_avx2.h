@@ -17,7 +17,7 @@ namespace {
 // with the AVX2 kernels.
 alignas(64) std::array<int32_t, 33 * 33> g_soft_light_pairs;
 
-void BuildSoftLightPairs() {
+inline void BuildSoftLightPairs() {
   const int16_t* weights = g_soft_light_weights + 256;
   for (int d1 = 0; d1 <= 32; ++d1) {
     for (int d0 = 0; d0 <= 32; ++d0) {
