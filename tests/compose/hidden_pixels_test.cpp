@@ -36,6 +36,19 @@ void PaintCells(Layer& layer, std::mt19937& rng) {
   }
 }
 
+// A rule picture: cells of one grey each, so that a hard edge passes whole cells at a time.
+void PaintRule(Layer& rule, std::mt19937& rng) {
+  const int32_t cell_w = 8 + int32_t(rng() % 24), cell_h = 1 + int32_t(rng() % 8);
+  const int32_t across = rule.width / cell_w + 1;
+  std::vector<uint32_t> greys(size_t(across * (rule.height / cell_h + 1)));
+  for (uint32_t& grey : greys) grey = rng() & 255u;
+  for (int32_t y = 0; y < rule.height; ++y) {
+    for (int32_t x = 0; x < rule.width; ++x) {
+      PutPixel(rule, x, y, greys[size_t((y / cell_h) * across + x / cell_w)] * 0x010101u);
+    }
+  }
+}
+
 class HiddenPixels : public ComposeFixture {
  protected:
   static constexpr int32_t kWidth = 333, kHeight = 150;
@@ -48,7 +61,7 @@ class HiddenPixels : public ComposeFixture {
     std::mt19937 rng(seed);
     ObjectNode* rule = Add("rule", 0, 120, 70, 0);
     LayerOf(rule)->visible = 0;
-    PaintCells(*LayerOf(rule), rng);
+    PaintRule(*LayerOf(rule), rng);
     const std::string parents[] = {"", "", "", "set/", "group/"};
     ObjectNode* set = Add("set/", 50, 200, 100, 0);
     LayerOf(set)->x = 37;
@@ -57,7 +70,7 @@ class HiddenPixels : public ComposeFixture {
     const int layers = 8 + int(rng() % 8);
     for (int i = 0; i < layers; ++i) {
       const std::string& parent = parents[rng() % 5];
-      const bool ruled = rng() % 6 == 0;
+      const bool ruled = rng() % 4 == 0;
       const int32_t w = ruled ? 120 : 1 + int32_t(rng() % (kWidth + 40));
       const int32_t h = ruled ? 70 : 1 + int32_t(rng() % (kHeight + 20));
       ObjectNode* node =
@@ -76,6 +89,9 @@ class HiddenPixels : public ComposeFixture {
         const int32_t sharpness[] = {0, 100, 256, 256};
         layer.ruleProgress = int16_t(progress[rng() % 4]);
         layer.ruleSharpness = int16_t(sharpness[rng() % 4]);
+        // Full weight only at opacity 256: at 255 the weight stops one short of it.
+        const int16_t opacity[] = {256, 256, 255, 100};
+        layer.opacity = opacity[rng() % 4];
       }
     }
     // What earlier frames left in the target.
