@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -61,11 +62,16 @@ void DrawPlanBands(const runtime::RenderJob& job, int worker) {
     const int32_t band_end = std::min(plan.end_row, band + plan.band_rows);
     if (plan.cull) {
       CoverScratch& scratch = (*plan.scratch)[static_cast<size_t>(worker)];
-      scratch.Scan(plan, band, band_end);
-      for (size_t i = 0; i < plan.ops.size(); ++i) {
-        scratch.Draw(plan, static_cast<int>(i), band, band_end);
+      if (scratch.ShouldScan()) {
+        scratch.Scan(plan, band, band_end);
+        scratch.AfterScan();
+        if (scratch.FoundHidden()) {
+          for (size_t i = 0; i < plan.ops.size(); ++i) {
+            scratch.Draw(plan, static_cast<int>(i), band, band_end);
+          }
+          continue;
+        }
       }
-      continue;
     }
     for (const DrawOp& op : plan.ops) {
       const int32_t first = std::max(band, op.first_row), end = std::min(band_end, op.end_row);
@@ -317,7 +323,7 @@ void Execute(DrawPlan& plan, const LayerRect& area, runtime::RenderWorkers* work
   plan.end_col = static_cast<int32_t>(area.maxX + 1);
   plan.next_band = 0;
   plan.cull =
-      g_skip_hidden.load(std::memory_order_relaxed) && WorthScanning(plan) && !ReadsTarget(plan);
+      g_skip_hidden.load(std::memory_order_relaxed) && PrepareCoverScan(plan) && !ReadsTarget(plan);
   // One record per worker, kept from frame to frame so that its blocks are allocated once.
   static std::vector<CoverScratch> scratch;
   if (plan.cull) {
@@ -325,6 +331,7 @@ void Execute(DrawPlan& plan, const LayerRect& area, runtime::RenderWorkers* work
     plan.band_rows = std::min(
         plan.band_rows, static_cast<int32_t>(std::max<size_t>(1, kScannedBandBytes / row_bytes)));
     scratch.resize(std::max<size_t>(scratch.size(), workers ? workers->count() : 1));
+    for (CoverScratch& record : scratch) record.StartFrame();
     plan.scratch = &scratch;
   }
   runtime::RenderJob all;

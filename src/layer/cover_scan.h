@@ -20,6 +20,7 @@
 // parts are never read at all. Drawing then runs each op's kernel on the runs of blocks not
 // hidden for it. Kernels are per pixel, so drawing a row in pieces gives the same bytes.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,26 @@ namespace corvane::layer {
 // One worker's record of a band's blocks.
 class CoverScratch {
  public:
+  // Looking costs a read of what it looks at; a frame that has nothing hidden would pay it in
+  // every band. So after a band where nothing was hidden, the next bands are drawn whole without
+  // looking: 1, then 2, 4, 8 and at most 16 while the bands find nothing. Whether a band looks never
+  // changes its pixels.
+  void StartFrame() { backoff_ = 1, unscanned_ = 0; }
+  bool ShouldScan() {
+    if (unscanned_ == 0) return true;
+    --unscanned_;
+    return false;
+  }
+  bool FoundHidden() const { return found_hidden_; }
+  void AfterScan() {
+    if (found_hidden_) {
+      backoff_ = 1;
+    } else {
+      unscanned_ = backoff_;
+      backoff_ = std::min(2 * backoff_, 16);
+    }
+  }
+
   // Finds what is hidden in rows [first, end) of the plan's area.
   void Scan(const DrawPlan& plan, int32_t first, int32_t end);
   // Draws op `index` over its rows in [first, end) (the band last scanned), skipping the blocks
@@ -37,33 +58,37 @@ class CoverScratch {
   void Draw(const DrawPlan& plan, int index, int32_t first, int32_t end) const;
 
  private:
-  struct Block {
-    int32_t whole_below = -1;   // ops below this index are hidden here
-    int32_t colour_below = -1;  // ops below this index that keep the alpha byte are hidden here
-    uint16_t whole = 0;         // the pixels replaced whole by the ops scanned so far
-    uint16_t colour = 0;        // the pixels whose colour they replaced
-  };
-
-  void ScanOp(const DrawPlan& plan, int index, int32_t y);
-  Block* RowBlocks(int32_t y) {
-    return blocks_.data() + static_cast<size_t>(y - first_row_) * blocks_per_row_;
+  void ScanRow(const DrawOp& op, int index, int32_t y);
+  uint64_t* Visible(int index, int32_t y) {
+    return visible_.data() +
+           (static_cast<size_t>(index) * rows_ + static_cast<size_t>(y - first_row_)) * words_;
   }
-  const Block* RowBlocks(int32_t y) const {
-    return blocks_.data() + static_cast<size_t>(y - first_row_) * blocks_per_row_;
+  const uint64_t* Visible(int index, int32_t y) const {
+    return visible_.data() +
+           (static_cast<size_t>(index) * rows_ + static_cast<size_t>(y - first_row_)) * words_;
   }
 
-  std::vector<Block> blocks_;
-  std::vector<int32_t> row_hidden_below_;  // per row: the highest index below which anything is
-                                           // hidden; an op at or above it draws its whole row
+  // Per block of the band (row by row, the area's blocks from its first column): the pixels the
+  // ops scanned so far replace whole, and those whose colour they replace.
+  std::vector<uint16_t> whole_, colour_;
+  // Per op and row, one bit per block: the blocks where the op is not hidden, which are the ones
+  // it reads and draws.
+  std::vector<uint64_t> visible_;
+  std::vector<uint8_t> whole_row_;  // per op and row: visible in every block it covers
+  bool found_hidden_ = false;
+  int backoff_ = 1, unscanned_ = 0;
   int32_t first_row_ = 0;
+  size_t rows_ = 0;
   int32_t first_block_ = 0;  // the target column of the area's first block, / 16
   size_t blocks_per_row_ = 0;
+  size_t words_ = 0;  // of visible_, per op and row
 };
 
 // The op's cover kind and whether it keeps the alpha byte, from how it is drawn.
 void ClassifyOp(DrawOp& op, BlendForm form, int mode, int32_t opacity);
 
-// Whether culling can skip anything in the plan: some op above another may replace pixels.
-bool WorthScanning(const DrawPlan& plan);
+// Marks the ops whose pixels the scan looks at (those that may hide some op below them); false
+// when there is none, and nothing can be skipped.
+bool PrepareCoverScan(DrawPlan& plan);
 
 }  // namespace corvane::layer

@@ -40,6 +40,7 @@ struct DrawOp {
   // The alpha, rule and rule-alpha forms never write the alpha byte; the opaque form and the
   // clear do.
   bool keeps_alpha = false;
+  bool scan = false;  // whether what it replaces may hide an op below it (cover_scan.h)
 
   const uint8_t* SrcAt(int32_t y, int32_t tx) const {
     return src + static_cast<size_t>(y - first_row) * src_stride + 4 * static_cast<size_t>(tx - x);
