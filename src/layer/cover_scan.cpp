@@ -1,7 +1,6 @@
 #include "layer/cover_scan.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -71,17 +70,27 @@ void ClassifyOp(DrawOp& op, BlendForm form, int mode, int32_t opacity) {
 }
 
 bool PrepareCoverScan(DrawPlan& plan) {
-  // An op's pixels are looked at only when what it may replace can hide an op below it: a
-  // replaced colour hides only ops that keep the alpha byte.
-  bool any_below = false, keeps_alpha_below = false, worth = false;
-  for (DrawOp& op : plan.ops) {
-    op.scan = (op.cover == OpCover::kWhole && any_below) ||
-              ((op.cover == OpCover::kSolidColour || op.cover == OpCover::kRuleColour) &&
-               keeps_alpha_below);
+  // An op's pixels are looked at only when what it may replace can hide an op below it that
+  // meets its rectangle: a replaced colour hides only ops that keep the alpha byte. A plan of
+  // many ops is looked at whole rather than compared pair by pair.
+  constexpr size_t kComparedOps = 64;
+  auto overlap = [](const DrawOp& a, const DrawOp& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.first_row < b.end_row &&
+           b.first_row < a.end_row;
+  };
+  bool worth = false;
+  for (size_t i = 1; i < plan.ops.size(); ++i) {
+    DrawOp& op = plan.ops[i];
+    op.scan = false;
+    if (op.cover == OpCover::kNone) continue;
+    for (size_t j = 0; j < i && !op.scan; ++j) {
+      const DrawOp& below = plan.ops[j];
+      const bool hideable = op.cover == OpCover::kWhole || (below.kernel && below.keeps_alpha);
+      op.scan = hideable && (plan.ops.size() > kComparedOps || overlap(op, below));
+    }
     worth = worth || op.scan;
-    any_below = true;
-    keeps_alpha_below = keeps_alpha_below || (op.kernel && op.keeps_alpha);
   }
+  if (!plan.ops.empty()) plan.ops[0].scan = false;
   return worth;
 }
 
@@ -156,7 +165,8 @@ void CoverScratch::ScanRow(const DrawOp& op, int index, int32_t y) {
   found_hidden_ = found_hidden_ || !all;
   if (!op.kernel) return;  // a clear reads nothing
 
-  const bool ahead = y + kRowsAhead < op.end_row;
+  // A row shown whole is read straight through, which the processor's prefetcher follows.
+  const bool ahead = !all && y + kRowsAhead < op.end_row;
   const uintptr_t src_ahead = static_cast<uintptr_t>(kRowsAhead) * op.src_stride;
   const uintptr_t rule_ahead = static_cast<uintptr_t>(kRowsAhead) * op.rule_stride;
   // Where the source (and rule) pixel of target column 0 would be in this row, as an integer:
@@ -211,6 +221,7 @@ void CoverScratch::Draw(const DrawPlan& plan, int index, int32_t first, int32_t 
   // ahead of a run would read hidden pixels).
   BlendParams params = op.params;
   params.prefetch = false;
+  BlendParams whole_row_params = op.params;
   const int32_t end_x = op.x + op.width;
   const int32_t y_end = std::min(end, op.end_row);
   for (int32_t y = std::max(first, op.first_row); y < y_end; ++y) {
@@ -226,7 +237,9 @@ void CoverScratch::Draw(const DrawPlan& plan, int index, int32_t first, int32_t 
       }
     };
     if (whole_row_[static_cast<size_t>(index) * rows_ + static_cast<size_t>(y - first_row_)]) {
-      draw(op.x, end_x);
+      op.kernel ? op.kernel(target_row + 4 * static_cast<size_t>(op.x), op.SrcAt(y, op.x),
+                            op.RuleAt(y, op.x), whole_row_params, op.width)
+                : draw(op.x, end_x);
       continue;
     }
     // Runs of set bits, each drawn with one kernel call.
