@@ -274,9 +274,9 @@ void ComposeEightLayers(benchmark::State& state, bool with_workers, bool solid_p
   state.SetLabel(std::string(layer::BlendIsaName(layer::ActiveBlendIsa())) + ", " +
                  (with_workers ? std::to_string(s.workers.count()) + " workers" : "one thread"));
   auto unskipped = [&] {
-    layer::SetHiddenPixelSkipping(false);
+    layer::SetHiddenPixelSkipping(layer::HiddenPixelSkipping::kOff);
     s.Compose(pool);
-    layer::SetHiddenPixelSkipping(true);
+    layer::SetHiddenPixelSkipping(layer::HiddenPixelSkipping::kWhereWorthwhile);
   };
   std::vector<std::function<void()>> works = {[&] { s.Compose(pool); }, [&] { s.Floor(); },
                                               [&] { s.FloorOnWorkers(); }, unskipped};
@@ -333,9 +333,9 @@ void BM_ComposeEightLayersInMode(benchmark::State& state) {
   // ("x_normal"), beside mode 0 as the engine draws it what the frame costs
   // ("x_normal_skipped").
   auto normal_unskipped = [&] {
-    layer::SetHiddenPixelSkipping(false);
+    layer::SetHiddenPixelSkipping(layer::HiddenPixelSkipping::kOff);
     compose(0);
-    layer::SetHiddenPixelSkipping(true);
+    layer::SetHiddenPixelSkipping(layer::HiddenPixelSkipping::kWhereWorthwhile);
   };
   const std::vector<double> times =
       Fastest({[&] { compose(mode); }, normal_unskipped, [&] { compose(0); }}, 20);

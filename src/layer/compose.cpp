@@ -28,12 +28,8 @@ constexpr runtime::ErrorId kErrorRuleSize = 100310;  // layer, w, h, rule layer,
 
 // About this many bytes of the target per band when every op draws its whole rectangle.
 constexpr size_t kBandBytes = 128 * 1024;
-// When solid pixels are looked for first, a band's rows of every op's source (and the target)
-// should stay in the second-level cache from the scan to the drawing: about this many bytes of
-// them all.
-constexpr size_t kScannedBandBytes = 512 * 1024;
 
-std::atomic<bool> g_skip_hidden{true};
+std::atomic<HiddenPixelSkipping> g_skip_hidden{HiddenPixelSkipping::kWhereWorthwhile};
 
 void DrawOpRows(const DrawPlan& plan, const DrawOp& op, int32_t first, int32_t end) {
   image::PixelBuffer& target = *plan.target;
@@ -60,16 +56,15 @@ void DrawPlanBands(const runtime::RenderJob& job, int worker) {
     const int32_t band = plan.first_row + index * plan.band_rows;
     const int32_t band_end = std::min(plan.end_row, band + plan.band_rows);
     if (plan.cull) {
+      // The band's first row tells cheaply whether the band is worth looking at whole.
       CoverScratch& scratch = (*plan.scratch)[static_cast<size_t>(worker)];
-      if (scratch.ShouldScan()) {
+      scratch.Scan(plan, band, band + 1);
+      if (plan.cull_every_band || scratch.WorthSkipping()) {
         scratch.Scan(plan, band, band_end);
-        scratch.AfterScan();
-        if (scratch.FoundHidden()) {
-          for (size_t i = 0; i < plan.ops.size(); ++i) {
-            scratch.Draw(plan, static_cast<int>(i), band, band_end);
-          }
-          continue;
+        for (size_t i = 0; i < plan.ops.size(); ++i) {
+          scratch.Draw(plan, static_cast<int>(i), band, band_end);
         }
+        continue;
       }
     }
     for (const DrawOp& op : plan.ops) {
@@ -321,16 +316,14 @@ void Execute(DrawPlan& plan, const LayerRect& area, runtime::RenderWorkers* work
   plan.first_col = static_cast<int32_t>(area.minX);
   plan.end_col = static_cast<int32_t>(area.maxX + 1);
   plan.next_band = 0;
-  plan.cull =
-      g_skip_hidden.load(std::memory_order_relaxed) && PrepareCoverScan(plan) && !ReadsTarget(plan);
+  plan.cull = g_skip_hidden.load(std::memory_order_relaxed) != HiddenPixelSkipping::kOff &&
+              PrepareCoverScan(plan) && !ReadsTarget(plan);
+  plan.cull_every_band =
+      g_skip_hidden.load(std::memory_order_relaxed) == HiddenPixelSkipping::kEveryBand;
   // One record per worker, kept from frame to frame so that its blocks are allocated once.
   static std::vector<CoverScratch> scratch;
   if (plan.cull) {
-    const size_t row_bytes = stride * (plan.ops.size() + 1);
-    plan.band_rows = std::min(
-        plan.band_rows, static_cast<int32_t>(std::max<size_t>(1, kScannedBandBytes / row_bytes)));
     scratch.resize(std::max<size_t>(scratch.size(), workers ? workers->count() : 1));
-    for (CoverScratch& record : scratch) record.StartFrame();
     plan.scratch = &scratch;
   }
   runtime::RenderJob all;
@@ -348,8 +341,8 @@ void Execute(DrawPlan& plan, const LayerRect& area, runtime::RenderWorkers* work
 
 }  // namespace
 
-void SetHiddenPixelSkipping(bool on) {
-  g_skip_hidden = on;
+void SetHiddenPixelSkipping(HiddenPixelSkipping mode) {
+  g_skip_hidden = mode;
 }
 
 bool ComposeTarget(ObjectNode* target, int64_t frame, runtime::RenderWorkers* workers,

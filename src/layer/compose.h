@@ -28,9 +28,11 @@ namespace corvane::layer {
 bool ComposeTarget(ObjectNode* target, int64_t frame, runtime::RenderWorkers* workers,
                    const KernelSet& kernels = ActiveKernels());
 
-// Whether composition skips the work that solid pixels of higher layers hide (on by default).
-// The frame is the same either way; tests switch it off to compare.
-void SetHiddenPixelSkipping(bool on);
+// Whether composition skips the work that solid pixels of higher layers hide. By default a band
+// of rows is drawn in pieces only where its first row shows that much is hidden; tests ask for
+// every band (or none) to compare. The frame is the same in every mode.
+enum class HiddenPixelSkipping { kOff, kWhereWorthwhile, kEveryBand };
+void SetHiddenPixelSkipping(HiddenPixelSkipping mode);
 
 // Composes window `window`'s display target when it has one and it is visible, with the engine's
 // render workers.

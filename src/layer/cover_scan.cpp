@@ -105,7 +105,7 @@ void CoverScratch::Scan(const DrawPlan& plan, int32_t first, int32_t end) {
   whole_.assign(rows_ * blocks_per_row_ + 64, 0);
   visible_.assign(plan.ops.size() * rows_ * words_, 0);
   whole_row_.assign(plan.ops.size() * rows_, 0);
-  found_hidden_ = false;
+  op_blocks_ = hidden_blocks_ = 0;
   for (int index = static_cast<int>(plan.ops.size()) - 1; index >= 0; --index) {
     const DrawOp& op = plan.ops[index];
     const int32_t y_end = std::min(end, op.end_row);
@@ -162,8 +162,15 @@ void CoverScratch::ScanRow(const DrawOp& op, int index, int32_t y) {
     all = all && visible[word] == span;
   }
   whole_row_[static_cast<size_t>(index) * rows_ + row] = all;
-  found_hidden_ = found_hidden_ || !all;
-  if (!op.kernel) return;  // a clear reads nothing
+  if (!op.kernel) return;  // a clear reads nothing and costs next to nothing
+  op_blocks_ += hi_block - lo_block;
+  if (!all) {
+    size_t shown = 0;
+    for (size_t word = lo_block / 64; word * 64 < hi_block; ++word) {
+      shown += static_cast<size_t>(__builtin_popcountll(visible[word]));
+    }
+    hidden_blocks_ += hi_block - lo_block - shown;
+  }
 
   // A row shown whole is read straight through, which the processor's prefetcher follows.
   const bool ahead = !all && y + kRowsAhead < op.end_row;

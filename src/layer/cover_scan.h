@@ -20,7 +20,6 @@
 // parts are never read at all. Drawing then runs each op's kernel on the runs of blocks not
 // hidden for it. Kernels are per pixel, so drawing a row in pieces gives the same bytes.
 #pragma once
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -31,25 +30,11 @@ namespace corvane::layer {
 // One worker's record of a band's blocks.
 class CoverScratch {
  public:
-  // Looking costs a read of what it looks at; a frame that has nothing hidden would pay it in
-  // every band. So after a band where nothing was hidden, the next bands are drawn whole without
-  // looking: 1, then 2, 4, 8 and at most 16 while the bands find nothing. Whether a band looks never
-  // changes its pixels.
-  void StartFrame() { backoff_ = 1, unscanned_ = 0; }
-  bool ShouldScan() {
-    if (unscanned_ == 0) return true;
-    --unscanned_;
-    return false;
-  }
-  bool FoundHidden() const { return found_hidden_; }
-  void AfterScan() {
-    if (found_hidden_) {
-      backoff_ = 1;
-    } else {
-      unscanned_ = backoff_;
-      backoff_ = std::min(2 * backoff_, 16);
-    }
-  }
+  // Whether the band last scanned hides enough to be worth drawing in pieces: looking costs a
+  // pass over what it looks at, and skipping blocks breaks the reads into short streams that the
+  // memory serves more slowly than whole rows, so it pays only where much is hidden (measured:
+  // two thirds of the ops' blocks and more).
+  bool WorthSkipping() const { return 3 * hidden_blocks_ >= 2 * op_blocks_; }
 
   // Finds what is hidden in rows [first, end) of the plan's area.
   void Scan(const DrawPlan& plan, int32_t first, int32_t end);
@@ -74,9 +59,8 @@ class CoverScratch {
   // Per op and row, one bit per block: the blocks where the op is not hidden, which are the ones
   // it reads and draws.
   std::vector<uint64_t> visible_;
-  std::vector<uint8_t> whole_row_;  // per op and row: visible in every block it covers
-  bool found_hidden_ = false;
-  int backoff_ = 1, unscanned_ = 0;
+  std::vector<uint8_t> whole_row_;            // per op and row: visible in every block it covers
+  size_t op_blocks_ = 0, hidden_blocks_ = 0;  // of the band last scanned
   int32_t first_row_ = 0;
   size_t rows_ = 0;
   int32_t first_block_ = 0;  // the target column of the area's first block, / 16

@@ -72,6 +72,7 @@ struct DrawPlan {
   // When set, each band first finds what solid pixels above hide (cover_scan.h) and draws only
   // the rest; one scratch record per worker.
   bool cull = false;
+  bool cull_every_band = false;  // even where little is hidden (for tests)
   std::vector<CoverScratch>* scratch = nullptr;
 };
 

@@ -98,15 +98,15 @@ class HiddenPixels : public ComposeFixture {
     PaintCells(TargetLayer(), rng);
   }
 
-  std::vector<uint8_t> Compose(uint32_t seed, bool skip, runtime::RenderWorkers* workers,
-                               const LayerRect& area) {
+  std::vector<uint8_t> Compose(uint32_t seed, HiddenPixelSkipping skip,
+                               runtime::RenderWorkers* workers, const LayerRect& area) {
     BuildStack(seed);
     SetHiddenPixelSkipping(skip);
     ResetFrameUpdates();
     TargetLayer().drawRect = area;
     TargetLayer().hasUpdate = 1;
     const bool ok = ComposeTarget(Target(), 1, workers);
-    SetHiddenPixelSkipping(true);
+    SetHiddenPixelSkipping(HiddenPixelSkipping::kWhereWorthwhile);
     EXPECT_TRUE(ok);
     const image::PixelBuffer& b = TargetLayer().basePixels;
     return {b.data(), b.data() + b.size_bytes()};
@@ -120,8 +120,11 @@ TEST_F(HiddenPixels, RandomStacksComposeToTheSameBytesWithAndWithoutSkipping) {
   for (uint32_t seed = 1; seed <= 24; ++seed) {
     const LayerRect& area = areas[seed % 2];
     runtime::RenderWorkers* workers = seed % 3 == 0 ? &two : nullptr;
-    const std::vector<uint8_t> plain = Compose(seed, false, nullptr, area);
-    const std::vector<uint8_t> skipped = Compose(seed, true, workers, area);
+    // Every band drawn in pieces, or only those where much is hidden.
+    const HiddenPixelSkipping mode =
+        seed % 4 == 0 ? HiddenPixelSkipping::kWhereWorthwhile : HiddenPixelSkipping::kEveryBand;
+    const std::vector<uint8_t> plain = Compose(seed, HiddenPixelSkipping::kOff, nullptr, area);
+    const std::vector<uint8_t> skipped = Compose(seed, mode, workers, area);
     ASSERT_EQ(plain.size(), skipped.size());
     size_t first_difference = 0;
     while (first_difference < plain.size() && plain[first_difference] == skipped[first_difference])
@@ -253,16 +256,44 @@ TEST_F(HiddenPixels, WorkThatSolidPixelsAboveHideIsNotDone) {
       Layer& top = *LayerOf(Add("top", 2, 64, 4, 0xFF112233, true));
       c.make_top(top);
       DrawCount::counts = {{&low, 0}, {&top, 0}};
-      SetHiddenPixelSkipping(skip);
+      SetHiddenPixelSkipping(skip ? HiddenPixelSkipping::kEveryBand : HiddenPixelSkipping::kOff);
       MarkLayerDirty(Target());
       ASSERT_TRUE(ComposeTarget(Target(), 1, nullptr, counting)) << c.what;
-      SetHiddenPixelSkipping(true);
+      SetHiddenPixelSkipping(HiddenPixelSkipping::kWhereWorthwhile);
       EXPECT_EQ(DrawCount::Of(&low), skip ? c.low_drawn : 64 * 4) << c.what;
       EXPECT_EQ(DrawCount::Of(&top), (64 - top.x) * 4) << c.what;
       const image::PixelBuffer& b = TargetLayer().basePixels;
       frames[skip].assign(b.data(), b.data() + b.size_bytes());
     }
     EXPECT_EQ(frames[0], frames[1]) << c.what;
+  }
+}
+
+// By default a band is drawn in pieces only where much of it is hidden: a layer solid all over
+// hides the five below, one solid in a single block of many does not pay for looking.
+TEST_F(HiddenPixels, BandsAreDrawnInPiecesWhereMuchIsHidden) {
+  struct Case {
+    int32_t solid_blocks;  // of the top layer's 8, from the left
+    int64_t low_drawn;     // of 5 x 128 x 4
+  };
+  const Case cases[] = {{8, 0}, {1, 5 * 128 * 4}};
+  for (const Case& c : cases) {
+    SetUp();
+    ASSERT_TRUE(CreateLayerTree(128, 4));
+    DrawCount::counts.clear();
+    for (int i = 0; i < 5; ++i) {
+      DrawCount::counts.push_back(
+          {LayerOf(Add("low" + std::to_string(i), 1 + i, 128, 4, 0x80405060, true)), 0});
+    }
+    Layer& top = *LayerOf(Add("top", 9, 128, 4, 0x80112233, true));
+    for (int32_t y = 0; y < 4; ++y) {
+      for (int32_t x = 0; x < 16 * c.solid_blocks; ++x) Put(top, x, y, 0xFF112233);
+    }
+    MarkLayerDirty(Target());
+    ASSERT_TRUE(ComposeTarget(Target(), 1, nullptr, CountingKernels()));
+    int64_t low_drawn = 0;
+    for (const auto& [layer, count] : DrawCount::counts) low_drawn += count;
+    EXPECT_EQ(low_drawn, c.low_drawn) << c.solid_blocks;
   }
 }
 
@@ -281,8 +312,10 @@ TEST_F(HiddenPixels, AFinishedPartOfARuleWipeHidesWhatIsBelow) {
   wipe.ruleProgress = 128;
   wipe.ruleSharpness = 256;
   DrawCount::counts = {{&low, 0}};
+  SetHiddenPixelSkipping(HiddenPixelSkipping::kEveryBand);
   MarkLayerDirty(Target());
   ASSERT_TRUE(ComposeTarget(Target(), 1, nullptr, CountingKernels()));
+  SetHiddenPixelSkipping(HiddenPixelSkipping::kWhereWorthwhile);
   EXPECT_EQ(DrawCount::Of(&low), 48 * 2);
   EXPECT_EQ(ColourAt(3, 1), 0x0000FFu);
 }
