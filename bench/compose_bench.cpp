@@ -203,6 +203,17 @@ const std::vector<std::vector<uint8_t>>& LayersWithoutSolidPixels() {
   return layers;
 }
 
+// The scene's layers with the top one solid all over: it hides every layer below it but the
+// opaque background, the case where skipping hidden work pays most.
+const std::vector<std::vector<uint8_t>>& LayersUnderASolidTop() {
+  static const std::vector<std::vector<uint8_t>> layers = [] {
+    std::vector<std::vector<uint8_t>> solid_top = TheScene().layers;
+    for (size_t i = 3; i < kFrameBytes; i += 4) solid_top.back()[i] = 255;
+    return solid_top;
+  }();
+  return layers;
+}
+
 // Puts these pixels into the scene's straight-alpha layers.
 void LoadAlphaLayers(const std::vector<std::vector<uint8_t>>& pixels) {
   Scene& s = TheScene();
@@ -260,14 +271,22 @@ PixmanScene& PixmanSceneWithoutSolidPixels() {
   static PixmanScene scene(LayersWithoutSolidPixels());
   return scene;
 }
+
+PixmanScene& PixmanSceneUnderASolidTop() {
+  static PixmanScene scene(LayersUnderASolidTop());
+  return scene;
+}
 #endif
 
 // The eight layers composed (skipping what solid pixels hide, as the engine does), beside the
 // floor, the floor split among the workers, pixman, and the same composition drawing every layer
 // whole ("x_unskipped": our time over that one's).
-void ComposeEightLayers(benchmark::State& state, bool with_workers, bool solid_pixels) {
+enum class Pictures { kAsDrawn, kNoSolidPixels, kSolidTop };
+
+void ComposeEightLayers(benchmark::State& state, bool with_workers, Pictures pictures) {
   Scene& s = TheScene();
-  if (!solid_pixels) LoadAlphaLayers(LayersWithoutSolidPixels());
+  if (pictures == Pictures::kNoSolidPixels) LoadAlphaLayers(LayersWithoutSolidPixels());
+  if (pictures == Pictures::kSolidTop) LoadAlphaLayers(LayersUnderASolidTop());
   runtime::RenderWorkers* pool = with_workers ? &s.workers : nullptr;
   for (auto _ : state) s.Compose(pool);
   state.SetBytesProcessed(int64_t(state.iterations()) * kFrameBytes * (kLayers + 1));
@@ -281,7 +300,9 @@ void ComposeEightLayers(benchmark::State& state, bool with_workers, bool solid_p
   std::vector<std::function<void()>> works = {[&] { s.Compose(pool); }, [&] { s.Floor(); },
                                               [&] { s.FloorOnWorkers(); }, unskipped};
 #ifdef CORVANE_HAVE_PIXMAN
-  PixmanScene& pixman = solid_pixels ? ThePixmanScene() : PixmanSceneWithoutSolidPixels();
+  PixmanScene& pixman = pictures == Pictures::kAsDrawn         ? ThePixmanScene()
+                        : pictures == Pictures::kNoSolidPixels ? PixmanSceneWithoutSolidPixels()
+                                                               : PixmanSceneUnderASolidTop();
   works.push_back([&] { pixman.Compose(); });
 #endif
   const std::vector<double> times =
@@ -293,11 +314,11 @@ void ComposeEightLayers(benchmark::State& state, bool with_workers, bool solid_p
 #ifdef CORVANE_HAVE_PIXMAN
   state.counters["pixman_x"] = times[4] / times[0];
 #endif
-  if (!solid_pixels) LoadAlphaLayers(s.layers);
+  if (pictures != Pictures::kAsDrawn) LoadAlphaLayers(s.layers);
 }
 
 void BM_ComposeEightAlphaLayers(benchmark::State& state, bool with_workers) {
-  ComposeEightLayers(state, with_workers, true);
+  ComposeEightLayers(state, with_workers, Pictures::kAsDrawn);
 }
 BENCHMARK_CAPTURE(BM_ComposeEightAlphaLayers, one_thread, false)
     ->UseRealTime()
@@ -309,12 +330,23 @@ BENCHMARK_CAPTURE(BM_ComposeEightAlphaLayers, workers, true)
 // The same layers without a single solid pixel: nothing is hidden, and what looking for solid
 // pixels costs shows in "x_unskipped".
 void BM_ComposeEightLayersNoSolidPixels(benchmark::State& state, bool with_workers) {
-  ComposeEightLayers(state, with_workers, false);
+  ComposeEightLayers(state, with_workers, Pictures::kNoSolidPixels);
 }
 BENCHMARK_CAPTURE(BM_ComposeEightLayersNoSolidPixels, one_thread, false)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ComposeEightLayersNoSolidPixels, workers, true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same layers, the top one solid all over: what skipping hidden work gains at best.
+void BM_ComposeEightLayersSolidTop(benchmark::State& state, bool with_workers) {
+  ComposeEightLayers(state, with_workers, Pictures::kSolidTop);
+}
+BENCHMARK_CAPTURE(BM_ComposeEightLayersSolidTop, one_thread, false)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ComposeEightLayersSolidTop, workers, true)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
