@@ -14,11 +14,15 @@
 //
 // The band's rows are cut into blocks of 16 target columns (aligned to the target, so layers at
 // any offset share them). The scan walks the ops from the top down and keeps, per block, which of
-// its pixels have their colour replaced and which are replaced whole by the ops seen so far;
-// when all 16 are, it records the op's index: every op below it (of the kind concerned) is
-// hidden in the block. A block hidden for an op is not read for it, so lower layers under solid
-// parts are never read at all. Drawing then runs each op's kernel on the runs of blocks not
-// hidden for it. Kernels are per pixel, so drawing a row in pieces gives the same bytes.
+// its pixels have their colour replaced and which are replaced whole by the ops seen so far. An
+// op is hidden in a block where all 16 pixels are replaced in the way that matters to it; the
+// scan records, per op and row, the blocks it is not hidden in, and reads only those of its
+// pixels, so lower layers under solid parts are never read at all. Drawing then runs each op's
+// kernel once per run of such blocks. Kernels are per pixel, so drawing a row in pieces gives the
+// same bytes.
+//
+// An op's pixels are read by the scan only when what it replaces can hide some op below it that
+// meets its rectangle; the other ops are only asked into the cache for the drawing.
 #pragma once
 #include <cstdint>
 #include <vector>
