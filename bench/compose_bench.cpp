@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -189,6 +190,38 @@ Scene& TheScene() {
   return scene;
 }
 
+// The scene's layers with no solid pixel: alpha 255 lowered to 254, so that no layer hides any
+// part of another and the search for solid pixels finds nothing.
+const std::vector<std::vector<uint8_t>>& LayersWithoutSolidPixels() {
+  static const std::vector<std::vector<uint8_t>> layers = [] {
+    std::vector<std::vector<uint8_t>> capped = TheScene().layers;
+    for (std::vector<uint8_t>& l : capped) {
+      for (size_t i = 3; i < kFrameBytes; i += 4) l[i] = std::min<uint8_t>(l[i], 254);
+    }
+    return capped;
+  }();
+  return layers;
+}
+
+// The scene's layers with the top one solid all over: it hides every layer below it but the
+// opaque background, the case where skipping hidden work pays most.
+const std::vector<std::vector<uint8_t>>& LayersUnderASolidTop() {
+  static const std::vector<std::vector<uint8_t>> layers = [] {
+    std::vector<std::vector<uint8_t>> solid_top = TheScene().layers;
+    for (size_t i = 3; i < kFrameBytes; i += 4) solid_top.back()[i] = 255;
+    return solid_top;
+  }();
+  return layers;
+}
+
+// Puts these pixels into the scene's straight-alpha layers.
+void LoadAlphaLayers(const std::vector<std::vector<uint8_t>>& pixels) {
+  Scene& s = TheScene();
+  for (size_t i = 0; i < s.alpha_layers.size(); ++i) {
+    std::memcpy(s.alpha_layers[i]->basePixels.data(), pixels[i].data(), kFrameBytes);
+  }
+}
+
 #ifdef CORVANE_HAVE_PIXMAN
 struct PixmanScene {
   std::vector<uint32_t> background, frame = std::vector<uint32_t>(size_t(kWidth) * kHeight);
@@ -197,11 +230,11 @@ struct PixmanScene {
   pixman_image_t* target = nullptr;
   std::vector<pixman_image_t*> sources;
 
-  PixmanScene() {
+  explicit PixmanScene(const std::vector<std::vector<uint8_t>>& straight) {
     const Scene& s = TheScene();
     background.assign(reinterpret_cast<const uint32_t*>(s.background.data()),
                       reinterpret_cast<const uint32_t*>(s.background.data()) + frame.size());
-    for (const std::vector<uint8_t>& l : s.layers) {
+    for (const std::vector<uint8_t>& l : straight) {
       std::vector<uint32_t> premultiplied(frame.size());
       for (size_t i = 0; i < frame.size(); ++i) {
         const uint8_t* p = &l[4 * i];
@@ -230,36 +263,90 @@ struct PixmanScene {
 };
 
 PixmanScene& ThePixmanScene() {
-  static PixmanScene scene;
+  static PixmanScene scene(TheScene().layers);
+  return scene;
+}
+
+PixmanScene& PixmanSceneWithoutSolidPixels() {
+  static PixmanScene scene(LayersWithoutSolidPixels());
+  return scene;
+}
+
+PixmanScene& PixmanSceneUnderASolidTop() {
+  static PixmanScene scene(LayersUnderASolidTop());
   return scene;
 }
 #endif
 
-void BM_ComposeEightAlphaLayers(benchmark::State& state, bool with_workers) {
+// The eight layers composed (skipping what solid pixels hide, as the engine does), beside the
+// floor, the floor split among the workers, pixman, and the same composition drawing every layer
+// whole ("x_unskipped": our time over that one's).
+enum class Pictures { kAsDrawn, kNoSolidPixels, kSolidTop };
+
+void ComposeEightLayers(benchmark::State& state, bool with_workers, Pictures pictures) {
   Scene& s = TheScene();
+  if (pictures == Pictures::kNoSolidPixels) LoadAlphaLayers(LayersWithoutSolidPixels());
+  if (pictures == Pictures::kSolidTop) LoadAlphaLayers(LayersUnderASolidTop());
   runtime::RenderWorkers* pool = with_workers ? &s.workers : nullptr;
   for (auto _ : state) s.Compose(pool);
   state.SetBytesProcessed(int64_t(state.iterations()) * kFrameBytes * (kLayers + 1));
   state.SetLabel(std::string(layer::BlendIsaName(layer::ActiveBlendIsa())) + ", " +
                  (with_workers ? std::to_string(s.workers.count()) + " workers" : "one thread"));
+  auto unskipped = [&] {
+    layer::SetHiddenPixelSkipping(layer::HiddenPixelSkipping::kOff);
+    s.Compose(pool);
+    layer::SetHiddenPixelSkipping(layer::HiddenPixelSkipping::kWhereWorthwhile);
+  };
   std::vector<std::function<void()>> works = {[&] { s.Compose(pool); }, [&] { s.Floor(); },
-                                              [&] { s.FloorOnWorkers(); }};
+                                              [&] { s.FloorOnWorkers(); }, unskipped};
 #ifdef CORVANE_HAVE_PIXMAN
-  works.push_back([&] { ThePixmanScene().Compose(); });
+  PixmanScene& pixman = pictures == Pictures::kAsDrawn         ? ThePixmanScene()
+                        : pictures == Pictures::kNoSolidPixels ? PixmanSceneWithoutSolidPixels()
+                                                               : PixmanSceneUnderASolidTop();
+  works.push_back([&] { pixman.Compose(); });
 #endif
   const std::vector<double> times =
       Fastest(works, 30, with_workers ? Clock::kWall : Clock::kProcessor);
   state.counters["ms"] = times[0] * 1e3;
   state.counters["x_floor"] = times[0] / times[1];
   if (with_workers) state.counters["x_floor_split"] = times[0] / times[2];
+  state.counters["x_unskipped"] = times[0] / times[3];
 #ifdef CORVANE_HAVE_PIXMAN
-  state.counters["pixman_x"] = times[3] / times[0];
+  state.counters["pixman_x"] = times[4] / times[0];
 #endif
+  if (pictures != Pictures::kAsDrawn) LoadAlphaLayers(s.layers);
+}
+
+void BM_ComposeEightAlphaLayers(benchmark::State& state, bool with_workers) {
+  ComposeEightLayers(state, with_workers, Pictures::kAsDrawn);
 }
 BENCHMARK_CAPTURE(BM_ComposeEightAlphaLayers, one_thread, false)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ComposeEightAlphaLayers, workers, true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same layers without a single solid pixel: nothing is hidden, and what looking for solid
+// pixels costs shows in "x_unskipped".
+void BM_ComposeEightLayersNoSolidPixels(benchmark::State& state, bool with_workers) {
+  ComposeEightLayers(state, with_workers, Pictures::kNoSolidPixels);
+}
+BENCHMARK_CAPTURE(BM_ComposeEightLayersNoSolidPixels, one_thread, false)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ComposeEightLayersNoSolidPixels, workers, true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same layers, the top one solid all over: what skipping hidden work gains at best.
+void BM_ComposeEightLayersSolidTop(benchmark::State& state, bool with_workers) {
+  ComposeEightLayers(state, with_workers, Pictures::kSolidTop);
+}
+BENCHMARK_CAPTURE(BM_ComposeEightLayersSolidTop, one_thread, false)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ComposeEightLayersSolidTop, workers, true)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -273,9 +360,20 @@ void BM_ComposeEightLayersInMode(benchmark::State& state) {
     s.Compose(nullptr);
   };
   for (auto _ : state) compose(mode);
-  const std::vector<double> times = Fastest({[&] { compose(mode); }, [&] { compose(0); }}, 20);
+  // Mode 0's solid pixels hide parts of the layers below, which the other modes' do not: beside
+  // mode 0 drawing every layer whole the ratio is what the mode's arithmetic costs
+  // ("x_normal"), beside mode 0 as the engine draws it what the frame costs
+  // ("x_normal_skipped").
+  auto normal_unskipped = [&] {
+    layer::SetHiddenPixelSkipping(layer::HiddenPixelSkipping::kOff);
+    compose(0);
+    layer::SetHiddenPixelSkipping(layer::HiddenPixelSkipping::kWhereWorthwhile);
+  };
+  const std::vector<double> times =
+      Fastest({[&] { compose(mode); }, normal_unskipped, [&] { compose(0); }}, 20);
   s.SetMode(0);
   state.counters["x_normal"] = times[0] / times[1];
+  state.counters["x_normal_skipped"] = times[0] / times[2];
   state.SetLabel("one thread");
 }
 BENCHMARK(BM_ComposeEightLayersInMode)

@@ -160,9 +160,14 @@ void Row(uint8_t* dst, const uint8_t* src, const uint8_t* rule, const BlendParam
          int32_t pixels) {
   constexpr int kStep = B::kPixels;
   int32_t i = 0;
+  if (p.prefetch) {
+    for (; i + kStep <= pixels; i += kStep) {
+      Prefetch(src + 4 * i, false);
+      Prefetch(dst + 4 * i, true);
+      Form::Step(dst + 4 * i, src + 4 * i, rule ? rule + 4 * i : nullptr, p);
+    }
+  }
   for (; i + kStep <= pixels; i += kStep) {
-    Prefetch(src + 4 * i, false);
-    Prefetch(dst + 4 * i, true);
     Form::Step(dst + 4 * i, src + 4 * i, rule ? rule + 4 * i : nullptr, p);
   }
   const int32_t rest = pixels - i;

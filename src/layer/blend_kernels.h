@@ -23,6 +23,9 @@ constexpr int kBlendModeCount = 19;
 struct BlendParams {
   int32_t opacity = 256;         // 0..256, opaque and alpha forms
   const int32_t* map = nullptr;  // 256 rule weights, rule forms (opacity already folded in)
+  // Whether the kernel asks for its rows ahead of itself; off when the caller has brought them
+  // into the cache already and what lies past them need not be read.
+  bool prefetch = true;
 };
 
 // Blends `pixels` pixels of src into dst; `rule` is read at the same positions as src (rule

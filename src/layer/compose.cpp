@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -12,7 +13,9 @@
 
 #include "base/safe_format.h"
 #include "layer/colour_adjust.h"
+#include "layer/cover_scan.h"
 #include "layer/dirty_rect.h"
+#include "layer/draw_plan.h"
 #include "layer/layer_messages.h"
 #include "layer/layer_tree.h"
 #include "runtime/diag.h"
@@ -23,38 +26,10 @@ namespace {
 
 constexpr runtime::ErrorId kErrorRuleSize = 100310;  // layer, w, h, rule layer, w, h
 
-// One step of a frame's drawing: a kernel over a rectangle of the target, or (without a kernel)
-// clearing it.
-struct DrawOp {
-  RowKernel kernel = nullptr;
-  BlendParams params;
-  int map = -1;                        // the op's rule weight map in the plan, or -1
-  int32_t first_row = 0, end_row = 0;  // target rows
-  int32_t x = 0, width = 0;            // target columns
-  const uint8_t* src = nullptr;        // the source pixel drawn at (x, first_row)
-  size_t src_stride = 0;
-  const uint8_t* rule = nullptr;  // the same for the rule layer, or null
-  size_t rule_stride = 0;
-};
-
-// Everything a target's frame draws, in order. The target's rows are drawn in bands small enough
-// to stay in the cache, every op applied to a band before the next band, so the frame is read and
-// written once rather than once per layer. Each pixel still gets the layers in order, so the
-// result is that of drawing layer after layer. The workers take bands one at a time from a shared
-// count rather than a fixed share of rows each, so that a worker the system slows down (another
-// program on its processor) holds the others up by one band at most; which worker draws a band
-// does not change its pixels.
-struct DrawPlan {
-  image::PixelBuffer* target = nullptr;
-  std::vector<DrawOp> ops;
-  std::vector<std::array<int32_t, 256>> maps;
-  int32_t band_rows = 1;
-  int32_t first_row = 0, end_row = 0;  // the rows of the area
-  std::atomic<int32_t> next_band{0};   // the bands taken so far
-};
-
-// About this many bytes of the target per band.
+// About this many bytes of the target per band when every op draws its whole rectangle.
 constexpr size_t kBandBytes = 128 * 1024;
+
+std::atomic<HiddenPixelSkipping> g_skip_hidden{HiddenPixelSkipping::kWhereWorthwhile};
 
 void DrawOpRows(const DrawPlan& plan, const DrawOp& op, int32_t first, int32_t end) {
   image::PixelBuffer& target = *plan.target;
@@ -72,7 +47,7 @@ void DrawOpRows(const DrawPlan& plan, const DrawOp& op, int32_t first, int32_t e
 }
 
 // Draws bands until none is left. The job's own rows are not used: bands are shared out.
-void DrawPlanBands(const runtime::RenderJob& job, int) {
+void DrawPlanBands(const runtime::RenderJob& job, int worker) {
   DrawPlan& plan = *static_cast<DrawPlan*>(job.params);
   const int32_t bands = (plan.end_row - plan.first_row + plan.band_rows - 1) / plan.band_rows;
   for (;;) {
@@ -80,6 +55,18 @@ void DrawPlanBands(const runtime::RenderJob& job, int) {
     if (index >= bands) return;
     const int32_t band = plan.first_row + index * plan.band_rows;
     const int32_t band_end = std::min(plan.end_row, band + plan.band_rows);
+    if (plan.cull) {
+      // The band's first row tells cheaply whether the band is worth looking at whole.
+      CoverScratch& scratch = (*plan.scratch)[static_cast<size_t>(worker)];
+      scratch.Scan(plan, band, band + 1);
+      if (plan.cull_every_band || scratch.WorthSkipping()) {
+        scratch.Scan(plan, band, band_end);
+        for (size_t i = 0; i < plan.ops.size(); ++i) {
+          scratch.Draw(plan, static_cast<int>(i), band, band_end);
+        }
+        continue;
+      }
+    }
     for (const DrawOp& op : plan.ops) {
       const int32_t first = std::max(band, op.first_row), end = std::min(band_end, op.end_row);
       if (first < end) DrawOpRows(plan, op, first, end);
@@ -223,6 +210,7 @@ class Composer {
     DrawOp op;
     op.kernel = SelectKernel(kernels_, form, layer.blendMode, layer.opacity);
     op.params.opacity = layer.opacity;
+    ClassifyOp(op, form, layer.blendMode, layer.opacity);
     if (rule) {
       op.map = static_cast<int>(plan_.maps.size());
       BuildRuleWeightMap(layer.ruleProgress, layer.ruleSharpness, layer.opacity,
@@ -302,16 +290,42 @@ class Composer {
   DrawPlan plan_;
 };
 
+// Whether an op reads the target itself (a rule layer may be named so): what it reads would then
+// depend on what was drawn below, and nothing may be skipped.
+bool ReadsTarget(const DrawPlan& plan) {
+  const uint8_t* begin = plan.target->data();
+  const uint8_t* end = begin + plan.target->size_bytes() + plan.target->stride() + 4;
+  auto inside = [&](const uint8_t* p) {
+    return p && !std::less<>()(p, begin) && std::less<>()(p, end);
+  };
+  for (const DrawOp& op : plan.ops) {
+    if (inside(op.src) || inside(op.rule)) return true;
+  }
+  return false;
+}
+
 // Runs the plan over the target rows of `area`.
 void Execute(DrawPlan& plan, const LayerRect& area, runtime::RenderWorkers* workers) {
   for (DrawOp& op : plan.ops) {
     if (op.map >= 0) op.params.map = plan.maps[op.map].data();
   }
-  plan.band_rows = static_cast<int32_t>(
-      std::max<size_t>(1, kBandBytes / std::max<size_t>(1, plan.target->stride())));
+  const size_t stride = std::max<size_t>(1, plan.target->stride());
+  plan.band_rows = static_cast<int32_t>(std::max<size_t>(1, kBandBytes / stride));
   plan.first_row = static_cast<int32_t>(area.minY);
   plan.end_row = static_cast<int32_t>(area.maxY + 1);
+  plan.first_col = static_cast<int32_t>(area.minX);
+  plan.end_col = static_cast<int32_t>(area.maxX + 1);
   plan.next_band = 0;
+  plan.cull = g_skip_hidden.load(std::memory_order_relaxed) != HiddenPixelSkipping::kOff &&
+              PrepareCoverScan(plan) && !ReadsTarget(plan);
+  plan.cull_every_band =
+      g_skip_hidden.load(std::memory_order_relaxed) == HiddenPixelSkipping::kEveryBand;
+  // One record per worker, kept from frame to frame so that its blocks are allocated once.
+  static std::vector<CoverScratch> scratch;
+  if (plan.cull) {
+    scratch.resize(std::max<size_t>(scratch.size(), workers ? workers->count() : 1));
+    plan.scratch = &scratch;
+  }
   runtime::RenderJob all;
   all.kind = runtime::kJobDrawLayers;
   all.first_row = plan.first_row;
@@ -326,6 +340,10 @@ void Execute(DrawPlan& plan, const LayerRect& area, runtime::RenderWorkers* work
 }
 
 }  // namespace
+
+void SetHiddenPixelSkipping(HiddenPixelSkipping mode) {
+  g_skip_hidden = mode;
+}
 
 bool ComposeTarget(ObjectNode* target, int64_t frame, runtime::RenderWorkers* workers,
                    const KernelSet& kernels) {

@@ -10,7 +10,8 @@
 //
 // The layers to draw are collected first (with their clipped rectangles, kernels and rule weight
 // maps); then the render workers split the target's rows, and each applies every layer in order
-// to one cache-sized band of its rows before going on to the next band.
+// to one cache-sized band of its rows before going on to the next band. Where a higher layer's
+// solid pixels replace what lies below, the hidden work is skipped (cover_scan.h).
 #pragma once
 #include <cstdint>
 
@@ -26,6 +27,12 @@ namespace corvane::layer {
 // (a rule layer of another size, or no memory for a colour-adjusted image).
 bool ComposeTarget(ObjectNode* target, int64_t frame, runtime::RenderWorkers* workers,
                    const KernelSet& kernels = ActiveKernels());
+
+// Whether composition skips the work that solid pixels of higher layers hide. By default a band
+// of rows is drawn in pieces only where its first row shows that much is hidden; tests ask for
+// every band (or none) to compare. The frame is the same in every mode.
+enum class HiddenPixelSkipping { kOff, kWhereWorthwhile, kEveryBand };
+void SetHiddenPixelSkipping(HiddenPixelSkipping mode);
 
 // Composes window `window`'s display target when it has one and it is visible, with the engine's
 // render workers.
