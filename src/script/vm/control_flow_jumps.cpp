@@ -253,6 +253,29 @@ bool GoToInstruction(ScriptTask* task, const script::LabelRecord& label) {
 
 }  // namespace
 
+bool FastGosub(ScriptTask* task, int32_t pc) {
+  if (task->arg_records == nullptr || task->arg_counts[pc] < 1) return false;
+  const script::LabelRecord* label = Scripts().label(task->arg_records[pc][0].gosub_label());
+  if (label == nullptr || label->script != task->script_number) return false;
+  const script::LabelRecord* target = QuickGosub(task, pc);
+  if (target == nullptr) return false;
+  task->pc = target->instruction;
+  return true;
+}
+
+bool FastReturn(ScriptTask* task, int32_t pc) {
+  const int depth = task->call_depth;
+  if (depth <= 0 || !task->call_stack[depth - 1] ||
+      task->call_stack[depth - 1]->return_script != task->script_number) {
+    return false;
+  }
+  CallFrame* caller = nullptr;
+  if (!QuickReturn(task, pc, &caller)) return false;
+  --task->call_depth;
+  task->pc = caller->return_pc;
+  return true;
+}
+
 int32_t LookUpLabel(const char* name) {
   int32_t index = Scripts().find_label(name);
   if (index < 0) runtime::ReportScriptError(kUnknownLabel, true, {name});
