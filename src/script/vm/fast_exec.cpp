@@ -3,6 +3,7 @@
 #include "script/vm/argument_access.h"
 #include "script/vm/control_flow.h"
 #include "script/vm/evaluator.h"
+#include "script/vm/expr_int_value.h"
 #include "script/vm/expr_quick.h"
 #include "script/vm/fast_ops.h"
 #include "script/vm/let_operation.h"
@@ -91,13 +92,38 @@ FastOp DecodeInstruction(const script::ScriptProgram& program, int32_t pc) {
   return op;
 }
 
+// QuickIntegerValue for an expression known to be an integer program while compiled forms are
+// on (the executor runs only then), with the step loop inline.
+[[gnu::always_inline]] inline bool IntegerValue(const CompiledExpression& c, int64_t* value) {
+  switch (c.shape) {
+    case IntShape::kLiteral:
+      *value = c.steps[0].value;
+      return true;
+    case IntShape::kVariable:
+      return expr::ReadIntegerVariable(c.steps[0].number, value);
+    case IntShape::kSystem:
+      return expr::SystemInteger(c.steps[0].number, 0, value);
+    case IntShape::kPair: {
+      int64_t left = 0, right = 0;
+      if (!expr::SimpleIntOperand(c.steps[0], &left) ||
+          !expr::SimpleIntOperand(c.steps[1], &right)) {
+        return false;
+      }
+      *value = expr::ApplyIntAction(c.steps[1].action, left, right);
+      return true;
+    }
+    default:
+      return expr::IntStepsValue(c.steps, c.int_count, value);
+  }
+}
+
 // LET's quick path: false, having changed nothing, when the handler must run.
 [[gnu::always_inline]] inline bool LetInteger(const FastOp& op) {
   VariableRecord* record = nullptr;
   int64_t element = 0;
   if (!expr::QuickIntegerTarget(*op.first, &record, &element)) return false;
   int64_t value = 0;
-  if (!expr::QuickIntegerValue(*op.second, &value)) return false;
+  if (!IntegerValue(*op.second, &value)) return false;
   int64_t& current = record->ints[size_t(element)];
   int64_t result;
   if (let::IntegerOperation(op.let_operator, current, value, &result)) current = result;
@@ -125,7 +151,9 @@ void BuildFastOps(script::ScriptProgram* program) {
 
 void RunFastOps(ScriptTask* task) {
   const FastOp* const ops = task->fast_ops;
-  if (!g_fast_executor_enabled || ops == nullptr) return;
+  // With compiled forms off every expression belongs to the token loop, and so does every
+  // instruction.
+  if (!g_fast_executor_enabled || !expr::g_compiled_forms_enabled || ops == nullptr) return;
   const uint32_t count = static_cast<uint32_t>(task->instruction_count);
   int32_t pc = task->pc;
   // Quit may be asked for from outside a handler (a signal); it is looked at before every
@@ -150,7 +178,7 @@ void RunFastOps(ScriptTask* task) {
         const int depth = task->block_depth;
         int64_t condition = 0;
         if (depth + 1 >= kMaxBlockDepth || !task->block_stack[depth] ||
-            !expr::QuickIntegerValue(*op.first, &condition)) {
+            !IntegerValue(*op.first, &condition)) {
           task->pc = pc;
           return;
         }
@@ -165,7 +193,7 @@ void RunFastOps(ScriptTask* task) {
       case FastKind::kElseIf: {
         const int depth = task->block_depth;
         int64_t condition = 0;
-        if (depth <= 0 || !expr::QuickIntegerValue(*op.first, &condition)) {
+        if (depth <= 0 || !IntegerValue(*op.first, &condition)) {
           task->pc = pc;
           return;
         }
