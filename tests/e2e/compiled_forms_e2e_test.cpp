@@ -219,6 +219,14 @@ TEST(CompiledFormScripts, ControlFlowAgreesWithTheHandlers) {
        "    VAROP SRC=a[] RESIZE=2\n  IFEND\nLOOPEND\n",
        {{"1001", 12}, {"1002", 5}},
        107010},
+      {"the pass counter outside loops, in nested loops, after a break and inside a call",
+       "global int a\nglobal int b\nglobal int c\nglobal int d\n",
+       "a = sys_loop_pass + 1\nLOOP 3\n  LOOP 2\n    b = b * 10 + sys_loop_pass\n  LOOPEND\n"
+       "  b = b * 10 + sys_loop_pass\n  IF sys_loop_pass == 2\n    BREAK\n  IFEND\nLOOPEND\n"
+       "c = sys_loop_pass\nLOOP 2\n  GOSUB *p\nLOOPEND\nEXIT\n"
+       "*p\nd = d * 10 + sys_loop_pass\nLOOP 1\n  d = d * 10 + sys_loop_pass\nLOOPEND\nRETURN\n",
+       {{"1000", 1}, {"1001", 121122}, {"1002", 0}, {"1003", 1121}},
+       0},
       {"a GOSUB inside the loop re-declares the arrays the loop uses",
        "global int a[2]\nglobal int x\n",
        "LOOP 5\n  a[1] += sys_loop_pass\n  GOSUB *grow sys_loop_pass + 1\n"
