@@ -239,5 +239,37 @@ TEST(CompiledFormScripts, ControlFlowAgreesWithTheHandlers) {
   ExpectAgreement(cases);
 }
 
+// A loop calling into another script, whose locals are declared when it first loads: the
+// executor runs the loop and gives the calls to the handlers, which switch scripts. Developer
+// mode keeps the generic loop; all four runs leave the same variables.
+TEST(CompiledFormScripts, CallsIntoAnotherScriptAgree) {
+  const std::vector<std::pair<std::string, std::string>> scripts = {
+      {"main.qvs",
+       "global int x\nglobal int a[2]\n*SYSTEM_START\nLOOP 4\n  GOSUB *twice sys_loop_pass\n"
+       "  x = x * 100 + result_int[1]\n  a[1] += sys_loop_pass\nLOOPEND\nEXIT\n"},
+      {"sub.qvs",
+       "local int calls\nlocal int b[3] = 5\n*twice\ncalls += 1\nb[calls % 3] += param_int[1]\n"
+       "RETURN param_int[1] * 2 + calls + b[1]\n"}};
+  auto run = [&](Mode mode, const char* project) {
+    vm::expr::EnableCompiledForms(mode != Mode::kTokenLoop);
+    vm::EnableFastExecutor(mode == Mode::kFastExecutor);
+    const std::string dir = FreshGameDirForThisTest();
+    std::string error;
+    EXPECT_TRUE(testing::AssembleScripts(scripts, project, dir, &error)) << error;
+    GameRun result = RunGameFolder(dir);
+    vm::expr::EnableCompiledForms(true);
+    vm::EnableFastExecutor(true);
+    return result;
+  };
+  const GameRun fast = run(Mode::kFastExecutor, "");
+  EXPECT_EQ(fast.ErrorId(), 0) << fast.ErrorText();
+  // returns 2 + 1 + 6, 4 + 2 + 6, 6 + 3 + 6, 8 + 4 + 10
+  EXPECT_EQ(fast.Var("1000"), 9121522);
+  EXPECT_EQ(fast.Var("1001"), json({0, 10}));
+  EXPECT_EQ(fast.dump, run(Mode::kHandlers, "").dump);
+  EXPECT_EQ(fast.dump, run(Mode::kTokenLoop, "").dump);
+  EXPECT_EQ(fast.dump, run(Mode::kFastExecutor, "developer_mode = 1\n").dump);
+}
+
 }  // namespace
 }  // namespace corvane::e2e
