@@ -37,6 +37,13 @@ constexpr uint32_t Key(IntSource source, IntAction action) {
   return true;
 }
 
+// A system variable's element at a literal index (param_int[1], result_int[2]); false when the
+// token loop must report why there is none.
+[[gnu::always_inline]] inline bool SystemElementOperand(const IntStep& step, int64_t* value) {
+  const int64_t element = OneIndexElementOf(store::VariableAt(step.number), &step.value);
+  return element >= 0 && SystemInteger(step.number, element, value);
+}
+
 [[gnu::always_inline]] inline bool IntStepsValue(const IntStep* step, int count, int64_t* result) {
   using int_value_detail::Key;
   int64_t below[kMaxIntStackDepth + 1];
@@ -60,6 +67,11 @@ constexpr uint32_t Key(IntSource source, IntAction action) {
         below[depth++] = top;
         top = operand;
         continue;
+      case Key(IntSource::kSystemElementByImm, IntAction::kPush):
+        if (!SystemElementOperand(*step, &operand)) return false;
+        below[depth++] = top;
+        top = operand;
+        continue;
       case Key(IntSource::kElementByVar, IntAction::kPush):
       case Key(IntSource::kElementByImm, IntAction::kPush): {
         VariableRecord* record = nullptr;
@@ -80,6 +92,10 @@ constexpr uint32_t Key(IntSource source, IntAction action) {
     continue;                                                        \
   case Key(IntSource::kSystem, IntAction::ACTION):                   \
     if (!SystemInteger(step->number, 0, &operand)) return false;     \
+    top = FN(top, operand);                                          \
+    continue;                                                        \
+  case Key(IntSource::kSystemElementByImm, IntAction::ACTION):       \
+    if (!SystemElementOperand(*step, &operand)) return false;        \
     top = FN(top, operand);                                          \
     continue;                                                        \
   case Key(IntSource::kStack, IntAction::ACTION):                    \
@@ -134,11 +150,9 @@ constexpr uint32_t Key(IntSource source, IntAction action) {
       case IntSource::kSystem:
         if (!SystemInteger(step->number, 0, &operand)) return false;
         break;
-      case IntSource::kSystemElementByImm: {
-        const int64_t element = OneIndexElementOf(store::VariableAt(step->number), &step->value);
-        if (element < 0 || !SystemInteger(step->number, element, &operand)) return false;
+      case IntSource::kSystemElementByImm:
+        if (!SystemElementOperand(*step, &operand)) return false;
         break;
-      }
       case IntSource::kElementByVar:
       case IntSource::kElementByImm: {
         VariableRecord* record = nullptr;
