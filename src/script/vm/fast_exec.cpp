@@ -117,11 +117,32 @@ FastOp DecodeInstruction(const script::ScriptProgram& program, int32_t pc) {
   }
 }
 
+// QuickIntegerTarget for a target known to be a one-step integer program while compiled forms
+// are on.
+[[gnu::always_inline]] inline bool IntegerTarget(const CompiledExpression& c,
+                                                 VariableRecord** record, int64_t* element) {
+  const IntStep& step = c.steps[0];
+  VariableRecord* target = nullptr;
+  if (c.shape == IntShape::kVariable) {
+    target = store::VariableAt(step.number);
+    *element = 0;
+  } else if (step.action == IntAction::kPush &&
+             (step.source == IntSource::kElementByVar || step.source == IntSource::kElementByImm)) {
+    int64_t index = 0;
+    if (!expr::OneIndexElement(step, &target, element, &index)) return false;
+  } else {
+    return false;
+  }
+  if (target == nullptr || target->type != VarType::kInteger) return false;
+  *record = target;
+  return true;
+}
+
 // LET's quick path: false, having changed nothing, when the handler must run.
 [[gnu::always_inline]] inline bool LetInteger(const FastOp& op) {
   VariableRecord* record = nullptr;
   int64_t element = 0;
-  if (!expr::QuickIntegerTarget(*op.first, &record, &element)) return false;
+  if (!IntegerTarget(*op.first, &record, &element)) return false;
   int64_t value = 0;
   if (!IntegerValue(*op.second, &value)) return false;
   int64_t& current = record->ints[size_t(element)];
@@ -156,9 +177,12 @@ void RunFastOps(ScriptTask* task) {
   if (!g_fast_executor_enabled || !expr::g_compiled_forms_enabled || ops == nullptr) return;
   const uint32_t count = static_cast<uint32_t>(task->instruction_count);
   int32_t pc = task->pc;
-  // Quit may be asked for from outside a handler (a signal); it is looked at before every
-  // instruction, as the dispatch loop looks at it after every handler.
-  while (static_cast<uint32_t>(pc) < count && !runtime::QuitFlag()) {
+  // Quit may be asked for from outside the running handler (another thread, a signal). Nothing
+  // the executor runs sets it, so it is looked at after every jump that does not go forwards:
+  // every cycle of instructions has one, and a run without one ends at a handler, after which
+  // the dispatch loop looks at it.
+  while (static_cast<uint32_t>(pc) < count) {
+    const int32_t from = pc;
     const FastOp& op = ops[pc];
     switch (op.kind) {
       case FastKind::kGeneric:
@@ -312,6 +336,9 @@ void RunFastOps(ScriptTask* task) {
         break;
       }
     }
+    // Read through volatile: the loop body may have no call after which the flag must be
+    // read again, and the flag can be set from the thread that serves the windows.
+    if (pc <= from && *static_cast<volatile const bool*>(&runtime::QuitFlag())) break;
   }
   task->pc = pc;
 }
