@@ -1,10 +1,12 @@
-// Scripts whose LET, IF and ELSEIF instructions take the compiled expressions' quick paths (with
-// system variables and text programs among them), and the cases where those paths must give way
-// to the general ones: every script runs once with compiled forms
-// and once with the token loop alone, and both runs must leave the same variables and error; the
-// expected values pin what both compute.
+// Scripts whose instructions take the fast executor and the compiled expressions' quick paths
+// (with system variables and text programs among them), and the cases where those paths must
+// give way to the general ones: every script runs with the fast executor, with the handlers
+// alone (compiled forms, executor off) and with the token loop alone, and all three runs must
+// leave the same variables and error (its text names the line); the expected values pin what
+// they compute.
 #include "e2e_support.h"
 #include "script/vm/expr_cache.h"
+#include "script/vm/fast_ops.h"
 
 namespace corvane::e2e {
 namespace {
@@ -19,26 +21,31 @@ struct FormCase {
   int error_id;      // 0: the run ends normally
 };
 
-GameRun RunWithCompiledForms(const FormCase& c, bool compiled) {
-  vm::expr::EnableCompiledForms(compiled);
+enum class Mode { kFastExecutor, kHandlers, kTokenLoop };
+
+GameRun RunInMode(const FormCase& c, Mode mode) {
+  vm::expr::EnableCompiledForms(mode != Mode::kTokenLoop);
+  vm::EnableFastExecutor(mode == Mode::kFastExecutor);
   GameRun run = RunGame(std::string(c.globals) + "*SYSTEM_START\n" + c.body + "EXIT\n");
   vm::expr::EnableCompiledForms(true);
+  vm::EnableFastExecutor(true);
   return run;
 }
 
-// Runs each case with compiled forms and with the token loop alone: the same variables and
-// error, and the expected values.
+// Runs each case in the three modes: the same variables and error, and the expected values.
 template <size_t N>
 void ExpectAgreement(const FormCase (&cases)[N]) {
   for (const FormCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const GameRun compiled = RunWithCompiledForms(c, true);
-    const GameRun tokens = RunWithCompiledForms(c, false);
-    ASSERT_TRUE(compiled.assembled) << compiled.assembler_error;
-    EXPECT_EQ(compiled.ErrorId(), c.error_id) << compiled.ErrorText();
-    EXPECT_EQ(compiled.dump, tokens.dump);
+    const GameRun fast = RunInMode(c, Mode::kFastExecutor);
+    const GameRun handlers = RunInMode(c, Mode::kHandlers);
+    const GameRun tokens = RunInMode(c, Mode::kTokenLoop);
+    ASSERT_TRUE(fast.assembled) << fast.assembler_error;
+    EXPECT_EQ(fast.ErrorId(), c.error_id) << fast.ErrorText();
+    EXPECT_EQ(fast.dump, handlers.dump);
+    EXPECT_EQ(fast.dump, tokens.dump);
     for (const auto& [number, value] : c.expected.items()) {
-      EXPECT_EQ(compiled.Var(number), value) << "variable " << number;
+      EXPECT_EQ(fast.Var(number), value) << "variable " << number;
     }
   }
 }
@@ -154,6 +161,114 @@ TEST(CompiledFormScripts, CallsAgreeWithTheGenericHandlers) {
       {"RETURN outside a call is an error", "global int x\n", "RETURN 1\n", json::object(), 101300},
   };
   ExpectAgreement(cases);
+}
+
+// Loops, blocks, breaks and continues of every kind the fast executor runs, and the failures
+// inside its loops that must reach the handlers: the error, the pass it happened on and the
+// line it names are those of the handlers alone.
+TEST(CompiledFormScripts, ControlFlowAgreesWithTheHandlers) {
+  const FormCase cases[] = {
+      {"nested counted loops with BREAK, CONTINUE and a break out of two loops",
+       "global int x\nglobal int y\nglobal int z\n",
+       "LOOP 5\n  LOOP 6\n    IF sys_loop_pass == 4\n      BREAK\n    IFEND\n"
+       "    IF sys_loop_pass % 2 == 1\n      CONTINUE\n    IFEND\n    x += sys_loop_pass\n"
+       "  LOOPEND\n  y += 1\nLOOPEND\n"
+       "LOOP\n  LOOP 3\n    z += 1\n    IF z == 8\n      LOOPBREAK 2\n    IFEND\n  LOOPEND\n"
+       "LOOPEND\n",
+       {{"1000", 10}, {"1001", 5}, {"1002", 8}},
+       0},
+      {"WHILE with BREAK and CONTINUE inside blocks, and blocks left by their own commands",
+       "global int i\nglobal int z\nglobal int w\n",
+       "WHILE i < 20\n  i += 1\n  IF i % 3 == 0\n    CONTINUE\n  IFEND\n  IF i > 14\n    BREAK\n"
+       "  IFEND\n  z += i\nWEND\n"
+       "WHILE w < 100\n  w += 7\n  IF w > 50\n    BLOCKBREAK\n    w = -1\n  IFEND\nWEND\n",
+       {{"1000", 16}, {"1001", 75}, {"1002", 105}},
+       0},
+      {"IF chains taking every branch, nested, with ELSE and empty clauses",
+       "global int x\nglobal int y\nglobal int a[4] = 2\n",
+       "LOOP 12\n  IF sys_loop_pass % 3 == 0\n    IF a[sys_loop_pass % 4] > 1\n      x += 1\n"
+       "    ELSE\n      x += 100\n    IFEND\n  ELSEIF sys_loop_pass % 3 == 1\n  ELSEIF y > 2\n"
+       "    a[sys_loop_pass % 4] -= 1\n    y += 1000\n  ELSE\n    y += 1\n  IFEND\nLOOPEND\n",
+       // passes 2, 5, 8 add 1 to y; 11 changes a[3]; 3, 6, 9, 12 look at a[3], a[2], a[1], a[0]
+       {{"1000", 4}, {"1001", 1003}, {"1002", {2, 2, 2, 1}}},
+       0},
+      {"division and remainder by zero inside a loop give 0",
+       "global int x\nglobal int y\n",
+       "LOOP 5\n  x = x + 100 / (3 - sys_loop_pass)\n  y = y + 7 % (sys_loop_pass - 2)\nLOOPEND\n",
+       {{"1000", 50 + 100 + 0 - 100 - 50}, {"1001", 0 + 0 + 0 + 1 + 1}},
+       0},
+      {"an element past the end on the fourth pass",
+       "global int a[3]\nglobal int x\n",
+       "LOOP 5\n  x += 1\n  a[sys_loop_pass - 1] = sys_loop_pass\nLOOPEND\n",
+       {{"1000", {1, 2, 3}}, {"1001", 4}},
+       107010},
+      {"a WHILE condition reading past the end",
+       "global int a[3] = 1\nglobal int i\n",
+       "WHILE a[i] == 1\n  i += 1\nWEND\n",
+       {{"1001", 3}},
+       107010},
+      {"a counter re-declared as a text between passes: adding a number leaves the text",
+       "global int x\nglobal int k\n",
+       "LOOP 4\n  k += 1\n  x += 1\n  IF k == 2\n    DIMSTR x \"t\"\n  IFEND\nLOOPEND\n",
+       {{"1000", "t"}, {"1001", 4}},
+       0},
+      {"an array resized between passes, smaller and then larger",
+       "global int a[4] = 1\nglobal int s\nglobal int n\n",
+       "LOOP 6\n  n += 1\n  IF n == 2\n    VAROP SRC=a[] RESIZE+=60\n  IFEND\n  IF n >= 2\n"
+       "    a[n + 50] = n\n    s += a[3] + a[n + 50]\n  IFEND\n  IF n == 4\n"
+       "    VAROP SRC=a[] RESIZE=2\n  IFEND\nLOOPEND\n",
+       {{"1001", 12}, {"1002", 5}},
+       107010},
+      {"the pass counter outside loops, in nested loops, after a break and inside a call",
+       "global int a\nglobal int b\nglobal int c\nglobal int d\n",
+       "a = sys_loop_pass + 1\nLOOP 3\n  LOOP 2\n    b = b * 10 + sys_loop_pass\n  LOOPEND\n"
+       "  b = b * 10 + sys_loop_pass\n  IF sys_loop_pass == 2\n    BREAK\n  IFEND\nLOOPEND\n"
+       "c = sys_loop_pass\nLOOP 2\n  GOSUB *p\nLOOPEND\nEXIT\n"
+       "*p\nd = d * 10 + sys_loop_pass\nLOOP 1\n  d = d * 10 + sys_loop_pass\nLOOPEND\nRETURN\n",
+       {{"1000", 1}, {"1001", 121122}, {"1002", 0}, {"1003", 1121}},
+       0},
+      {"a GOSUB inside the loop re-declares the arrays the loop uses",
+       "global int a[2]\nglobal int x\n",
+       "LOOP 5\n  a[1] += sys_loop_pass\n  GOSUB *grow sys_loop_pass + 1\n"
+       "  x = x * 10 + a[sys_loop_pass]\nLOOPEND\nEXIT\n"
+       "*grow\nDIMINT a[param_int[1] + 1] param_int[1]\nRETURN\n",
+       // each call refills a with param_int[1] = pass + 1
+       {{"1000", {6, 6, 6, 6, 6, 6, 6}}, {"1001", 23456}},
+       0},
+  };
+  ExpectAgreement(cases);
+}
+
+// A loop calling into another script, whose locals are declared when it first loads: the
+// executor runs the loop and gives the calls to the handlers, which switch scripts. Developer
+// mode keeps the generic loop; all four runs leave the same variables.
+TEST(CompiledFormScripts, CallsIntoAnotherScriptAgree) {
+  const std::vector<std::pair<std::string, std::string>> scripts = {
+      {"main.qvs",
+       "global int x\nglobal int a[2]\n*SYSTEM_START\nLOOP 4\n  GOSUB *twice sys_loop_pass\n"
+       "  x = x * 100 + result_int[1]\n  a[1] += sys_loop_pass\nLOOPEND\nEXIT\n"},
+      {"sub.qvs",
+       "local int calls\nlocal int b[3] = 5\n*twice\ncalls += 1\nb[calls % 3] += param_int[1]\n"
+       "RETURN param_int[1] * 2 + calls + b[1]\n"}};
+  auto run = [&](Mode mode, const char* project) {
+    vm::expr::EnableCompiledForms(mode != Mode::kTokenLoop);
+    vm::EnableFastExecutor(mode == Mode::kFastExecutor);
+    const std::string dir = FreshGameDirForThisTest();
+    std::string error;
+    EXPECT_TRUE(testing::AssembleScripts(scripts, project, dir, &error)) << error;
+    GameRun result = RunGameFolder(dir);
+    vm::expr::EnableCompiledForms(true);
+    vm::EnableFastExecutor(true);
+    return result;
+  };
+  const GameRun fast = run(Mode::kFastExecutor, "");
+  EXPECT_EQ(fast.ErrorId(), 0) << fast.ErrorText();
+  // returns 2 + 1 + 6, 4 + 2 + 6, 6 + 3 + 6, 8 + 4 + 10
+  EXPECT_EQ(fast.Var("1000"), 9121522);
+  EXPECT_EQ(fast.Var("1001"), json({0, 10}));
+  EXPECT_EQ(fast.dump, run(Mode::kHandlers, "").dump);
+  EXPECT_EQ(fast.dump, run(Mode::kTokenLoop, "").dump);
+  EXPECT_EQ(fast.dump, run(Mode::kFastExecutor, "developer_mode = 1\n").dump);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 namespace corvane::vm {
 
+struct ScriptTask;
+
 int8_t CmdNop();  // NOP, NOP9, NOP77, NOP80, NOP82..84 and PASS (whose arguments stay unread)
 int8_t CmdGoto();
 int8_t CmdGosub();
@@ -38,6 +40,12 @@ int8_t CmdArgumentsOnly() {
 // read 1.
 uint8_t CommandErrorSwitch(int command);
 void ResetCommandErrorSwitches();
+
+// GOSUB and RETURN by their quick paths when the call stays inside the running script, for the
+// fast executor: true when done (task->pc moved), false, having changed nothing, when the
+// handler must run the instruction.
+bool FastGosub(ScriptTask* task, int32_t pc);
+bool FastReturn(ScriptTask* task, int32_t pc);
 
 // Label lookup by name: the index, or -1 after reporting 108180 with the name.
 int32_t LookUpLabel(const char* name);

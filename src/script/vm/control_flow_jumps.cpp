@@ -169,8 +169,9 @@ void SetCounts(CallValueFlags* ints, CallValueFlags* reals, CallValueFlags* stri
 }
 
 // GOSUB by the quick path, up to the jump: the label to go to, or nullptr, having changed
-// nothing, when the generic handler must run it.
-const script::LabelRecord* QuickGosub(ScriptTask* task, int32_t pc) {
+// nothing, when the generic handler must run it (and, with same_script_only, when the label
+// lies in another script).
+const script::LabelRecord* QuickGosub(ScriptTask* task, int32_t pc, bool same_script_only) {
   static bool known = false;
   const bool unchecked = IntegersUnchecked(kGosub, kParamIntBase, 0, &known);
   const CompiledExpression* compiled = CompiledRecordsOf(task, pc);
@@ -185,7 +186,7 @@ const script::LabelRecord* QuickGosub(ScriptTask* task, int32_t pc) {
   const int depth = task->call_depth;
   if (depth + 1 >= kMaxCallDepth) return nullptr;
   const script::LabelRecord* label = Scripts().label(index);
-  if (!label) return nullptr;
+  if (!label || (same_script_only && label->script != task->script_number)) return nullptr;
 
   CallFrame& callee = task->Call(depth + 1);
   SetCounts(&callee.int_param_flags, &callee.real_param_flags, &callee.string_param_flags,
@@ -253,6 +254,26 @@ bool GoToInstruction(ScriptTask* task, const script::LabelRecord& label) {
 
 }  // namespace
 
+bool FastGosub(ScriptTask* task, int32_t pc) {
+  const script::LabelRecord* target = QuickGosub(task, pc, true);
+  if (target == nullptr) return false;
+  task->pc = target->instruction;
+  return true;
+}
+
+bool FastReturn(ScriptTask* task, int32_t pc) {
+  const int depth = task->call_depth;
+  if (depth <= 0 || !task->call_stack[depth - 1] ||
+      task->call_stack[depth - 1]->return_script != task->script_number) {
+    return false;
+  }
+  CallFrame* caller = nullptr;
+  if (!QuickReturn(task, pc, &caller)) return false;
+  --task->call_depth;
+  task->pc = caller->return_pc;
+  return true;
+}
+
 int32_t LookUpLabel(const char* name) {
   int32_t index = Scripts().find_label(name);
   if (index < 0) runtime::ReportScriptError(kUnknownLabel, true, {name});
@@ -292,7 +313,7 @@ int8_t CmdGoto() {
 
 int8_t CmdGosub() {
   ScriptTask* const running = Task();
-  if (const script::LabelRecord* target = QuickGosub(running, Exec().current_pc)) {
+  if (const script::LabelRecord* target = QuickGosub(running, Exec().current_pc, false)) {
     return GoToInstruction(running, *target) ? 0 : -1;
   }
   if (FetchArgumentsForCall(kGosub) != 0) return -1;

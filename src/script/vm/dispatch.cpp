@@ -9,6 +9,7 @@
 #include "runtime/object_tree.h"
 #include "runtime/run_control.h"
 #include "script/vm/execution_context.h"
+#include "script/vm/fast_ops.h"
 #include "script/vm/pause_gate.h"
 #include "script/vm/task.h"
 
@@ -80,6 +81,17 @@ void DispatchLoop(ObjectNode* node, ScriptTask* task) {
   ExecutionContext& exec = Exec();
   for (;;) {
     int32_t pc = task->pc;
+    if constexpr (!kDeveloper) {
+      // Instructions the fast executor knows run there; it stops at the first one it does not
+      // run, which the handler below runs from the start.
+      if (task->fast_ops != nullptr &&
+          static_cast<uint32_t>(pc) < static_cast<uint32_t>(task->instruction_count) &&
+          task->fast_ops[pc].kind != FastKind::kGeneric && HandlerTableSelector() == 1) {
+        RunFastOps(task);
+        if (runtime::QuitFlag()) return;
+        pc = task->pc;
+      }
+    }
     if (static_cast<uint32_t>(pc) >= static_cast<uint32_t>(task->instruction_count)) {
       RanOffTheEnd(node, task);
       return;

@@ -364,6 +364,7 @@ void CompileScriptExpressions(script::ScriptProgram* program) {
     next += program->arg_counts[i];
   }
   program->compiled_records = compiled.by_instruction.data();
+  BuildFastOps(program);
 }
 
 }  // namespace corvane::vm

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "script/vm/expr_arith.h"
+#include "script/vm/fast_ops.h"
 
 namespace corvane::script {
 struct ScriptProgram;
@@ -174,6 +175,7 @@ struct CompiledScript {
   std::vector<MixedStep> mixed_steps;
   std::vector<IntStep> int_steps;
   TextStorage texts;
+  std::vector<FastOp> fast_ops;  // one per instruction (BuildFastOps)
 };
 
 // Compiles every argument record of a loaded program into program->compiled and points

@@ -8,6 +8,7 @@
 #include "script/vm/evaluator.h"
 #include "script/vm/expr_arith.h"
 #include "script/vm/expr_compiled.h"
+#include "script/vm/loop_pass.h"
 #include "script/vm/system_variable_hooks.h"
 #include "script/vm/variable_store.h"
 
@@ -43,7 +44,9 @@ inline bool SystemInteger(int32_t number, int64_t element, int64_t* value) {
   const VariableRecord* record = store::VariableAt(number);
   const VarType type = record ? record->type : VarType::kUndeclared;
   if (type == VarType::kInteger) {
-    *value = ReadSystemIntegerDirect(number, element);
+    *value = number == kLoopPassVariable && g_loop_pass_inline
+                 ? RunningLoopPass()
+                 : ReadSystemIntegerDirect(number, element);
   } else if (type == VarType::kReal) {
     *value = TruncateToInt64(ReadSystemReal(number, element));
   } else if (type == VarType::kString) {

@@ -9,6 +9,7 @@
 #include "script/vm/expr_arith.h"
 #include "script/vm/expr_cache.h"
 #include "script/vm/expr_compiled.h"
+#include "script/vm/expr_int_value.h"
 #include "script/vm/expr_quick.h"
 #include "script/vm/expr_state.h"
 #include "script/vm/variable_store.h"
@@ -187,10 +188,10 @@ bool RunIntProgram(const IntStep* step, int count, int64_t* result, IntTrace* tr
   return true;
 }
 
-// The value of an integer program alone, for the quick paths (QuickIntegerValue): the same
-// value, and false in the same cases, as RunIntProgram, with the top of the stack kept in a
-// register and the usual operands read without a call.
-[[gnu::noinline]] bool RunIntElementStep(const IntStep& step, int64_t* indices, int64_t* value) {
+}  // namespace
+
+// A general kElement step of the value-only runner (expr_int_value.h).
+bool RunIntElementStep(const IntStep& step, int64_t* indices, int64_t* value) {
   const int count = step.count;
   const VariableRecord* record = store::VariableAt(step.number);
   const int64_t element = ElementOf(record, indices, count);
@@ -209,133 +210,11 @@ bool RunIntProgram(const IntStep* step, int count, int64_t* result, IntTrace* tr
   return ElementInteger(*record, element, value);
 }
 
+namespace {
+
+// The value of an integer program alone, for the quick paths (QuickIntegerValue).
 bool RunIntValue(const IntStep* step, int count, int64_t* result) {
-  int64_t below[kMaxFastDepth];  // the elements under the top, bottom first
-  int64_t top_value = 0;         // the top element while depth > 0
-  int depth = 0;
-  const IntStep* const end = step + count;
-  for (; step != end; ++step) {
-    int64_t operand = 0;
-    switch (step->source) {
-      case IntSource::kNone:
-      case IntSource::kSystemReference:
-        break;
-      case IntSource::kStack:
-        operand = top_value;
-        --depth;
-        top_value = depth > 0 ? below[depth - 1] : 0;
-        break;
-      case IntSource::kImmediate:
-        operand = step->value;
-        break;
-      case IntSource::kVariable: {
-        const VariableRecord* record = store::VariableAt(step->number);
-        if (record == nullptr) return false;
-        if (record->type == VarType::kInteger) {
-          operand = record->ints[0];
-        } else if (!ElementInteger(*record, 0, &operand)) {
-          return false;
-        }
-        break;
-      }
-      case IntSource::kReference: {
-        const VariableRecord* record = store::VariableAt(step->number);
-        if (record == nullptr || record->type == VarType::kUndeclared) return false;
-        operand = MakeReference(step->number, 0);
-        break;
-      }
-      case IntSource::kSystem:
-        if (!SystemInteger(step->number, 0, &operand)) return false;
-        break;
-      case IntSource::kSystemElementByImm: {
-        const int64_t element = OneIndexElementOf(store::VariableAt(step->number), &step->value);
-        if (element < 0 || !SystemInteger(step->number, element, &operand)) return false;
-        break;
-      }
-      case IntSource::kElementByVar:
-      case IntSource::kElementByImm: {
-        VariableRecord* record = nullptr;
-        int64_t element = 0, index = 0;
-        if (!OneIndexElement(*step, &record, &element, &index)) return false;
-        if (record->type == VarType::kInteger) {
-          operand = record->ints[size_t(element)];
-        } else if (!ElementInteger(*record, element, &operand)) {
-          return false;
-        }
-        break;
-      }
-    }
-    switch (step->action) {
-      case IntAction::kPush:
-        if (depth > 0) below[depth - 1] = top_value;
-        top_value = operand;
-        ++depth;
-        break;
-      case IntAction::kNegate:
-        top_value = Wrap(0 - uint64_t(top_value));
-        break;
-      case IntAction::kElement: {
-        if (depth > 0) below[depth - 1] = top_value;
-        depth -= step->count;
-        int64_t value = 0;
-        if (!RunIntElementStep(*step, below + depth, &value)) return false;
-        top_value = value;
-        ++depth;
-        break;
-      }
-      // Every operator in the one switch: a single indexed jump per step.
-      case IntAction::kAdd:
-        top_value = IntAdd(top_value, operand);
-        break;
-      case IntAction::kSub:
-        top_value = IntSub(top_value, operand);
-        break;
-      case IntAction::kMul:
-        top_value = IntMul(top_value, operand);
-        break;
-      case IntAction::kDiv:
-        top_value = IntDiv(top_value, operand);
-        break;
-      case IntAction::kRem:
-        top_value = IntRem(top_value, operand);
-        break;
-      case IntAction::kAnd:
-        top_value = IntAnd(top_value, operand);
-        break;
-      case IntAction::kOr:
-        top_value = IntOr(top_value, operand);
-        break;
-      case IntAction::kXor:
-        top_value = IntXor(top_value, operand);
-        break;
-      case IntAction::kLogAnd:
-        top_value = IntLogAnd(top_value, operand);
-        break;
-      case IntAction::kLogOr:
-        top_value = IntLogOr(top_value, operand);
-        break;
-      case IntAction::kEqual:
-        top_value = IntEqual(top_value, operand);
-        break;
-      case IntAction::kNotEqual:
-        top_value = IntNotEqual(top_value, operand);
-        break;
-      case IntAction::kLess:
-        top_value = IntLess(top_value, operand);
-        break;
-      case IntAction::kGreater:
-        top_value = IntGreater(top_value, operand);
-        break;
-      case IntAction::kLessEq:
-        top_value = IntLessEq(top_value, operand);
-        break;
-      case IntAction::kGreaterEq:
-        top_value = IntGreaterEq(top_value, operand);
-        break;
-    }
-  }
-  *result = depth == 0 ? 0 : depth == 1 ? top_value : below[0];
-  return true;
+  return IntStepsValue(step, count, result);
 }
 
 template <bool kCommit>

@@ -51,6 +51,8 @@ struct ScriptProgram {
   // The records' expressions compiled at load (CompileScriptExpressions): instruction i's first
   // record's compiled form; nullptr when the program was built without them.
   const vm::CompiledExpression* const* compiled_records = nullptr;
+  // The instructions pre-decoded for the fast executor (fast_ops.h), one per instruction.
+  const vm::FastOp* fast_ops = nullptr;
 
   // Storage behind the pointers above.
   std::vector<uint8_t> image;  // the whole file, sections unscrambled in place

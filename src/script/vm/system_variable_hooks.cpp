@@ -4,6 +4,7 @@
 
 #include "runtime/error_report.h"
 #include "script/vm/evaluator.h"
+#include "script/vm/loop_pass.h"
 #include "script/vm/variable_commands.h"
 #include "script/vm/variable_store.h"
 
@@ -63,16 +64,19 @@ VarType DeclaredType(int32_t number) {
 }  // namespace
 
 const DirectIntegerReader* g_direct_integer_readers = nullptr;
+bool g_loop_pass_inline = false;
 
 SystemVariableHooks SetSystemVariableHooks(const SystemVariableHooks& hooks) {
   SystemVariableHooks previous = g_hooks;
   g_hooks = hooks;
   g_direct_integer_readers = nullptr;
+  g_loop_pass_inline = false;
   return previous;
 }
 
 void SetDirectIntegerReaders(const DirectIntegerReader* readers) {
   g_direct_integer_readers = readers;
+  g_loop_pass_inline = readers != nullptr && readers[kLoopPassVariable] == &ReadLoopPassDirect;
 }
 
 int64_t ReadSystemInteger(int32_t number, int64_t element) {

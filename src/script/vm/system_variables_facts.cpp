@@ -6,6 +6,7 @@
 #include "runtime/object_tree.h"
 #include "runtime/system_facts.h"
 #include "script/vm/execution_context.h"
+#include "script/vm/loop_pass.h"
 #include "script/vm/script_files.h"
 #include "script/vm/system_variables_internal.h"
 #include "script/vm/task.h"
@@ -43,15 +44,7 @@ int64_t ReadMemory(int32_t number) {
 }
 
 int64_t ReadLoopPass() {
-  const ScriptTask* task = Exec().running_task;
-  if (!task || task->loop_depth <= 0 || task->loop_depth > kMaxLoopDepth) return 0;
-  const LoopFrame* loop = task->loop_stack[task->loop_depth - 1].get();
-  return loop ? loop->pass : 0;
-}
-
-// The pass counter has a reader of its own: loops read it on every pass.
-int64_t ReadLoopPassOf(int32_t, int64_t) {
-  return ReadLoopPass();
+  return RunningLoopPass();
 }
 
 int64_t ReadTopTaskCount() {
@@ -126,7 +119,7 @@ void BindFacts() {
   BindSystemReals(kPi, kPi, ReadPi);
   BindSystemIntegers(kDeveloperMode, kDeveloperMode, ReadFact);
   BindSystemIntegers(kLoopPass, kVariableLimit, ReadFact);
-  BindSystemIntegers(kLoopPass, kLoopPass, ReadLoopPassOf);
+  BindSystemIntegers(kLoopPass, kLoopPass, ReadLoopPassDirect);
   BindSystemIntegers(kRuntimeVersion, kPass, ReadFact);
   BindSystemIntegers(kGpuDrawing, kDisplayHeight, ReadFact);
   BindSystemIntegers(kBuildValue, kBuildValue, ReadFact);
@@ -137,3 +130,12 @@ void BindFacts() {
 }
 
 }  // namespace corvane::vm::sysvars
+
+namespace corvane::vm {
+
+// The pass counter has a reader of its own: loops read it on every pass.
+int64_t ReadLoopPassDirect(int32_t, int64_t) {
+  return RunningLoopPass();
+}
+
+}  // namespace corvane::vm

@@ -138,6 +138,7 @@ bool SwitchScript(ScriptTask* task, int32_t script_number) {
   task->arg_records = program->arg_records;
   task->expression_data = program->expression_data;
   task->compiled_records = program->compiled_records;
+  task->fast_ops = program->fast_ops;
   task->line_numbers = program->line_numbers;
   task->instruction_count = program->instruction_count;
   task->script_number = uint16_t(script_number);

@@ -21,6 +21,7 @@ struct LabelRecord;
 namespace corvane::vm {
 
 struct CompiledExpression;
+struct FastOp;
 
 constexpr int kMaxBlockDepth = 128;
 constexpr int kMaxLoopDepth = 64;
@@ -86,6 +87,7 @@ struct ScriptTask {
   script::ArgRecord* const* arg_records = nullptr;
   const uint8_t* expression_data = nullptr;
   const CompiledExpression* const* compiled_records = nullptr;  // may be nullptr
+  const FastOp* fast_ops = nullptr;                             // may be nullptr
   const int32_t* line_numbers = nullptr;
   int32_t instruction_count = 0;  // no script yet: 0, so the task has nothing to run
   uint16_t script_number = 0;

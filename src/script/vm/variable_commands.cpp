@@ -13,29 +13,19 @@
 #include "script/vm/execution_context.h"
 #include "script/vm/expr_compiled.h"
 #include "script/vm/expr_quick.h"
+#include "script/vm/let_operation.h"
 #include "script/vm/script_program.h"
 #include "script/vm/system_variable_hooks.h"
 #include "script/vm/task.h"
 #include "script/vm/variable_store.h"
 
 namespace corvane::vm {
+using namespace let;
 namespace {
 
 constexpr runtime::ErrorId kErrorUndefinedVariable = 108010;
 constexpr runtime::ErrorId kErrorWrongValueKind = 101140;
 constexpr uint32_t kTextCapacity = 4096;
-
-enum LetOperator : int32_t {
-  kAssign = 0,
-  kAdd = 1,
-  kSubtract = 2,
-  kMultiply = 3,
-  kDivide = 4,
-  kRemainder = 5,
-  kAnd = 6,
-  kOr = 7,
-  kXor = 8,
-};
 
 // Record p of the running instruction as a deferred expression; none when the instruction has
 // fewer records (the slot would still hold an earlier instruction's argument).
@@ -51,46 +41,6 @@ std::string_view EvalText(int32_t selector, const DeferredExpression& value) {
   const uint32_t length =
       EvalTextBySelector(selector, value.expr, value.length, buffer, kTextCapacity, value.compiled);
   return std::string_view(buffer, length);
-}
-
-// 64-bit integer operator with wrap-around; false when it leaves the element unchanged.
-[[gnu::always_inline]] inline bool IntegerOperation(int32_t op, int64_t current, int64_t value,
-                                                    int64_t* result) {
-  const uint64_t a = static_cast<uint64_t>(current);
-  const uint64_t b = static_cast<uint64_t>(value);
-  switch (op) {
-    case kAssign:
-      *result = value;
-      return true;
-    case kAdd:
-      *result = static_cast<int64_t>(a + b);
-      return true;
-    case kSubtract:
-      *result = static_cast<int64_t>(a - b);
-      return true;
-    case kMultiply:
-      *result = static_cast<int64_t>(a * b);
-      return true;
-    case kDivide:
-      if (value == 0) return false;
-      *result = value == -1 ? static_cast<int64_t>(0 - a) : current / value;
-      return true;
-    case kRemainder:
-      if (value == 0) return false;
-      *result = value == -1 ? 0 : current % value;
-      return true;
-    case kAnd:
-      *result = current & value;
-      return true;
-    case kOr:
-      *result = current | value;
-      return true;
-    case kXor:
-      *result = current ^ value;
-      return true;
-    default:
-      return false;
-  }
 }
 
 int64_t Truncate(double value) {

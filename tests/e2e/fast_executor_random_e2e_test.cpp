@@ -1,0 +1,146 @@
+// Random loop programs (counted and WHILE loops, IF chains, BREAK and CONTINUE, LET with every
+// integer operator over variables, elements, the pass counter and a real) run with the fast
+// executor, with the handlers alone and with the token loop alone: every run must leave the same
+// variables and the same error, with its line. Indices and divisors are sometimes out of range
+// or zero, so that runs also end inside loops with the handlers' errors.
+#include <random>
+#include <string>
+
+#include "e2e_support.h"
+#include "script/vm/expr_cache.h"
+#include "script/vm/fast_ops.h"
+
+namespace corvane::e2e {
+namespace {
+
+class ProgramWriter {
+ public:
+  explicit ProgramWriter(uint32_t seed) : rng_(seed) {}
+
+  std::string Program() {
+    text_ =
+        "global int x = 3\nglobal int y = -2\nglobal int a[5] = 1\nglobal real r = 2.5\n"
+        "global int w1\nglobal int w2\nglobal int w3\n*SYSTEM_START\n";
+    Block(3, 0, 0);
+    text_ += "EXIT\n";
+    return text_;
+  }
+
+ private:
+  int Pick(int n) { return int(rng_() % unsigned(n)); }
+
+  std::string Operand() {
+    switch (Pick(8)) {
+      case 0:
+        return std::to_string(Pick(9) - 3);
+      case 1:
+        return "x";
+      case 2:
+        return "y";
+      case 3:
+        return "a[" + std::to_string(Pick(11) == 0 ? 5 : Pick(5)) + "]";
+      case 4:
+        return "a[x % 5]";
+      case 5:
+        return "sys_loop_pass";
+      case 6:
+        return "w1";
+      default:
+        return "(" + Expression(1) + ")";
+    }
+  }
+
+  std::string Expression(int depth) {
+    static const char* const kOperators[] = {"+",  "-",  "*", "/", "%",  "&", "|",
+                                             "==", "!=", "<", ">", "<=", ">="};
+    std::string e = Operand();
+    const int terms = depth > 0 ? Pick(2) : Pick(3);
+    for (int k = 0; k < terms; ++k) e += std::string(" ") + kOperators[Pick(13)] + " " + Operand();
+    return e;
+  }
+
+  void Line(int indent, const std::string& line) {
+    text_ += std::string(size_t(indent) * 2, ' ') + line + "\n";
+  }
+
+  void Let(int indent) {
+    static const char* const kAssign[] = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^="};
+    static const char* const kTargets[] = {"x", "y", "a[2]", "a[y % 5]", "a[sys_loop_pass]"};
+    // A value in real arithmetic now and then, which only the handlers compute.
+    const std::string value = Pick(6) == 0 ? "r * " + std::to_string(Pick(5) - 2) : Expression(0);
+    Line(indent, std::string(kTargets[Pick(5)]) + " " + kAssign[Pick(9)] + " " + value);
+  }
+
+  // loops: 0 outside loops; otherwise how deep (the WHILE counters are w1..w3).
+  void Block(int depth, int indent, int loops) {
+    const int count = 1 + Pick(3);
+    for (int s = 0; s < count; ++s) Statement(depth, indent, loops);
+  }
+
+  void Statement(int depth, int indent, int loops) {
+    const int kind = depth > 0 ? Pick(7) : Pick(2);
+    if (kind <= 1) {
+      Let(indent);
+    } else if (kind == 2 && loops > 0) {
+      Line(indent, "IF " + Expression(0));
+      Line(indent + 1, Pick(2) ? "BREAK" : "CONTINUE");
+      Line(indent, "IFEND");
+    } else if (kind <= 3) {
+      Line(indent, "IF " + Expression(0));
+      Block(depth - 1, indent + 1, loops);
+      for (int k = Pick(3); k > 0; --k) {
+        Line(indent, "ELSEIF " + Expression(0));
+        Block(depth - 1, indent + 1, loops);
+      }
+      if (Pick(2)) {
+        Line(indent, "ELSE");
+        Block(depth - 1, indent + 1, loops);
+      }
+      Line(indent, "IFEND");
+    } else if (kind == 4 || loops >= 3) {
+      Line(indent, "LOOP " + std::to_string(Pick(5)));
+      Block(depth - 1, indent + 1, loops + 1);
+      Line(indent, "LOOPEND");
+    } else {
+      const std::string w = "w" + std::to_string(loops + 1);
+      Line(indent, w + " = 0");
+      Line(indent, "WHILE " + w + " < " + std::to_string(Pick(5)));
+      Line(indent + 1, w + " += 1");
+      Block(depth - 1, indent + 1, loops + 1);
+      Line(indent, "WEND");
+    }
+  }
+
+  std::mt19937 rng_;
+  std::string text_;
+};
+
+enum class Mode { kFastExecutor, kHandlers, kTokenLoop };
+
+GameRun RunInMode(const std::string& source, Mode mode) {
+  vm::expr::EnableCompiledForms(mode != Mode::kTokenLoop);
+  vm::EnableFastExecutor(mode == Mode::kFastExecutor);
+  GameRun run = RunGame(source);
+  vm::expr::EnableCompiledForms(true);
+  vm::EnableFastExecutor(true);
+  return run;
+}
+
+TEST(FastExecutorRandomPrograms, AgreeWithTheHandlersAndTheTokenLoop) {
+  int ended_with_error = 0;
+  for (uint32_t seed = 1; seed <= 24; ++seed) {
+    const std::string source = ProgramWriter(seed).Program();
+    SCOPED_TRACE(source);
+    const GameRun fast = RunInMode(source, Mode::kFastExecutor);
+    ASSERT_TRUE(fast.assembled) << fast.assembler_error;
+    EXPECT_EQ(fast.dump, RunInMode(source, Mode::kHandlers).dump);
+    EXPECT_EQ(fast.dump, RunInMode(source, Mode::kTokenLoop).dump);
+    if (fast.ErrorId() != 0) ++ended_with_error;
+  }
+  // The programs must exercise both outcomes for the comparison to mean anything.
+  EXPECT_GT(ended_with_error, 0);
+  EXPECT_LT(ended_with_error, 24);
+}
+
+}  // namespace
+}  // namespace corvane::e2e
