@@ -29,6 +29,9 @@ constexpr runtime::ErrorId kErrorRuleSize = 100310;  // layer, w, h, rule layer,
 // About this many bytes of the target per band when every op draws its whole rectangle.
 constexpr size_t kBandBytes = 128 * 1024;
 
+// After a band not worth drawing in pieces, the bands drawn whole before the next look.
+constexpr int32_t kBandsPerLook = 4;
+
 std::atomic<HiddenPixelSkipping> g_skip_hidden{HiddenPixelSkipping::kWhereWorthwhile};
 
 void DrawOpRows(const DrawPlan& plan, const DrawOp& op, int32_t first, int32_t end) {
@@ -56,10 +59,17 @@ void DrawPlanBands(const runtime::RenderJob& job, int worker) {
     const int32_t band = plan.first_row + index * plan.band_rows;
     const int32_t band_end = std::min(plan.end_row, band + plan.band_rows);
     if (plan.cull) {
-      // The band's first row tells cheaply whether the band is worth looking at whole.
+      // The band's first row tells cheaply whether the band is worth looking at whole. Even that
+      // look costs a few per cent of a frame where little is hidden (its reads wait on memory),
+      // so after a band not worth it the next few bands are drawn whole without looking.
       CoverScratch& scratch = (*plan.scratch)[static_cast<size_t>(worker)];
-      scratch.Scan(plan, band, band + 1);
-      if (plan.cull_every_band || scratch.WorthSkipping()) {
+      bool in_pieces = plan.cull_every_band;
+      if (!in_pieces && index >= plan.next_probe.load(std::memory_order_relaxed)) {
+        scratch.Scan(plan, band, band + 1);
+        in_pieces = scratch.WorthSkipping();
+        if (!in_pieces) plan.next_probe.store(index + kBandsPerLook, std::memory_order_relaxed);
+      }
+      if (in_pieces) {
         scratch.Scan(plan, band, band_end);
         for (size_t i = 0; i < plan.ops.size(); ++i) {
           scratch.Draw(plan, static_cast<int>(i), band, band_end);
@@ -316,6 +326,7 @@ void Execute(DrawPlan& plan, const LayerRect& area, runtime::RenderWorkers* work
   plan.first_col = static_cast<int32_t>(area.minX);
   plan.end_col = static_cast<int32_t>(area.maxX + 1);
   plan.next_band = 0;
+  plan.next_probe = 0;
   plan.cull = g_skip_hidden.load(std::memory_order_relaxed) != HiddenPixelSkipping::kOff &&
               PrepareCoverScan(plan) && !ReadsTarget(plan);
   plan.cull_every_band =
