@@ -2,6 +2,7 @@
 #include "runtime/error_report.h"
 #include "script/vm/control_flow.h"
 #include "script/vm/control_flow_support.h"
+#include "script/vm/control_frames.h"
 #include "script/vm/evaluator.h"
 #include "script/vm/expr_quick.h"
 
@@ -106,10 +107,7 @@ int8_t CmdBlockBreak() {
   ScriptTask* task = Task();
   int64_t k = task->block_depth - n + 1;
   if (k <= 0) return ReportUnmatched(kBlockBreak, kIf);
-  const BlockFrame& frame = task->Block(int(k - 1));
-  task->block_depth = int8_t(k);
-  task->pc = frame.end_pc;
-  task->loop_depth = frame.saved_loop_depth;
+  task->pc = BreakBlock(task, int(k - 1));
   return 0;
 }
 
@@ -121,18 +119,14 @@ int8_t CmdBlockContinue() {
   int64_t k = task->block_depth - n + 1;
   // The texts of this error name NOP, as the compiler's messages do.
   if (k <= 0) return ReportUnmatched(kNop, kIf);
-  const BlockFrame& frame = task->Block(int(k - 1));
-  task->pc = frame.start_pc;
-  task->loop_depth = frame.saved_loop_depth;
-  task->block_depth = int8_t(k - 1);
+  task->pc = ContinueBlock(task, int(k - 1));
   return 0;
 }
 
 int8_t CmdIfEnd() {
   ScriptTask* task = Task();
   if (task->block_depth <= 0) return ReportUnmatched(kIfEnd, kIf);
-  --task->block_depth;
-  task->Block(task->block_depth).end_pc = 0;
+  CloseBlock(task);
   return 0;
 }
 
@@ -161,17 +155,7 @@ int8_t CmdLoopEnd() {
     runtime::ReportScriptError(kLoopEndWithoutLoop);
     return -1;
   }
-  LoopFrame& frame = task->Loop(task->loop_depth - 1);
-  if (frame.count != -1 && frame.pass >= frame.count) {
-    --task->loop_depth;
-    frame.pass = 0;
-    frame.count = 0;
-    frame.body_start = 0;
-    return 0;
-  }
-  ++frame.pass;
-  task->block_depth = frame.saved_block_depth;
-  task->pc = frame.body_start;
+  task->pc = EndLoopPass(task, task->pc);
   return 0;
 }
 
@@ -182,12 +166,7 @@ int8_t CmdLoopBreak() {
   ScriptTask* task = Task();
   int64_t k = task->loop_depth - n;
   if (k < 0) return ReportUnmatched(kLoopBreak, kLoop);
-  LoopFrame& frame = task->Loop(int(k));
-  task->loop_depth = int8_t(k + 1);
-  frame.pass = 0;
-  frame.count = 0;
-  task->pc = frame.end_pc;
-  task->block_depth = frame.saved_block_depth;
+  task->pc = BreakLoop(task, int(k));
   return 0;
 }
 
@@ -198,10 +177,7 @@ int8_t CmdLoopContinue() {
   ScriptTask* task = Task();
   int64_t k = task->loop_depth - n + 1;
   if (k <= 0) return ReportUnmatched(kLoopContinue, kLoop);
-  const LoopFrame& frame = task->Loop(int(k - 1));
-  task->loop_depth = int8_t(k);
-  task->pc = frame.end_pc;
-  task->block_depth = frame.saved_block_depth;
+  task->pc = ContinueLoop(task, int(k - 1));
   return 0;
 }
 

@@ -168,12 +168,11 @@ bool RunIntStepsValue(const CompiledExpression& compiled, int64_t* value);
 
 // The integer element a compiled one-operand expression names (a plain variable, or an element
 // with one literal or variable index), when it exists: the last variable the token loop would
-// leave. False otherwise; nothing is changed either way.
-[[gnu::always_inline]] inline bool QuickIntegerTarget(const CompiledExpression& c,
-                                                      VariableRecord** record, int64_t* element) {
-  if (!g_compiled_forms_enabled || c.form != CompiledForm::kProgram || c.int_count != 1) {
-    return false;
-  }
+// leave. False otherwise; nothing is changed either way. OneStepIntegerTarget is the work once
+// the expression is known to be a one-step integer program with compiled forms on (the fast
+// executor checks that when it decodes the instruction).
+[[gnu::always_inline]] inline bool OneStepIntegerTarget(const CompiledExpression& c,
+                                                        VariableRecord** record, int64_t* element) {
   const IntStep& step = c.steps[0];
   VariableRecord* target = nullptr;
   if (c.shape == IntShape::kVariable) {
@@ -189,6 +188,14 @@ bool RunIntStepsValue(const CompiledExpression& compiled, int64_t* value);
   if (target == nullptr || target->type != VarType::kInteger) return false;
   *record = target;
   return true;
+}
+
+[[gnu::always_inline]] inline bool QuickIntegerTarget(const CompiledExpression& c,
+                                                      VariableRecord** record, int64_t* element) {
+  if (!g_compiled_forms_enabled || c.form != CompiledForm::kProgram || c.int_count != 1) {
+    return false;
+  }
+  return OneStepIntegerTarget(c, record, element);
 }
 
 }  // namespace corvane::vm::expr

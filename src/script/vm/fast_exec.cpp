@@ -2,6 +2,7 @@
 #include "runtime/run_control.h"
 #include "script/vm/argument_access.h"
 #include "script/vm/control_flow.h"
+#include "script/vm/control_frames.h"
 #include "script/vm/evaluator.h"
 #include "script/vm/expr_int_value.h"
 #include "script/vm/expr_quick.h"
@@ -117,32 +118,11 @@ FastOp DecodeInstruction(const script::ScriptProgram& program, int32_t pc) {
   }
 }
 
-// QuickIntegerTarget for a target known to be a one-step integer program while compiled forms
-// are on.
-[[gnu::always_inline]] inline bool IntegerTarget(const CompiledExpression& c,
-                                                 VariableRecord** record, int64_t* element) {
-  const IntStep& step = c.steps[0];
-  VariableRecord* target = nullptr;
-  if (c.shape == IntShape::kVariable) {
-    target = store::VariableAt(step.number);
-    *element = 0;
-  } else if (step.action == IntAction::kPush &&
-             (step.source == IntSource::kElementByVar || step.source == IntSource::kElementByImm)) {
-    int64_t index = 0;
-    if (!expr::OneIndexElement(step, &target, element, &index)) return false;
-  } else {
-    return false;
-  }
-  if (target == nullptr || target->type != VarType::kInteger) return false;
-  *record = target;
-  return true;
-}
-
 // LET's quick path: false, having changed nothing, when the handler must run.
 [[gnu::always_inline]] inline bool LetInteger(const FastOp& op) {
   VariableRecord* record = nullptr;
   int64_t element = 0;
-  if (!IntegerTarget(*op.first, &record, &element)) return false;
+  if (!expr::OneStepIntegerTarget(*op.first, &record, &element)) return false;
   int64_t value = 0;
   if (!IntegerValue(*op.second, &value)) return false;
   int64_t& current = record->ints[size_t(element)];
@@ -247,29 +227,16 @@ void RunFastOps(ScriptTask* task) {
           task->pc = pc;
           return;
         }
-        --task->block_depth;
-        task->Block(task->block_depth).end_pc = 0;
+        CloseBlock(task);
         ++pc;
         break;
-      case FastKind::kLoopEnd: {
+      case FastKind::kLoopEnd:
         if (task->loop_depth <= 0) {
           task->pc = pc;
           return;
         }
-        LoopFrame& frame = task->Loop(task->loop_depth - 1);
-        if (frame.count != -1 && frame.pass >= frame.count) {
-          --task->loop_depth;
-          frame.pass = 0;
-          frame.count = 0;
-          frame.body_start = 0;
-          ++pc;
-        } else {
-          ++frame.pass;
-          task->block_depth = frame.saved_block_depth;
-          pc = frame.body_start;
-        }
+        pc = EndLoopPass(task, pc + 1);
         break;
-      }
       case FastKind::kGosub:
         if (!FastGosub(task, pc)) {
           task->pc = pc;
@@ -291,11 +258,7 @@ void RunFastOps(ScriptTask* task) {
           return;
         }
         ClearFetch();
-        LoopFrame& frame = task->Loop(k);
-        frame.pass = 0;
-        frame.count = 0;
-        pc = frame.end_pc;
-        task->block_depth = frame.saved_block_depth;
+        pc = BreakLoop(task, k);
         break;
       }
       case FastKind::kLoopContinue: {
@@ -305,9 +268,7 @@ void RunFastOps(ScriptTask* task) {
           return;
         }
         ClearFetch();
-        const LoopFrame& frame = task->Loop(k - 1);
-        pc = frame.end_pc;
-        task->block_depth = frame.saved_block_depth;
+        pc = ContinueLoop(task, k - 1);
         break;
       }
       case FastKind::kBlockBreak: {
@@ -317,9 +278,7 @@ void RunFastOps(ScriptTask* task) {
           return;
         }
         ClearFetch();
-        const BlockFrame& frame = task->Block(k - 1);
-        pc = frame.end_pc;
-        task->loop_depth = frame.saved_loop_depth;
+        pc = BreakBlock(task, k - 1);
         break;
       }
       case FastKind::kBlockContinue: {
@@ -329,10 +288,7 @@ void RunFastOps(ScriptTask* task) {
           return;
         }
         ClearFetch();
-        const BlockFrame& frame = task->Block(k - 1);
-        pc = frame.start_pc;
-        task->loop_depth = frame.saved_loop_depth;
-        task->block_depth = int8_t(k - 1);
+        pc = ContinueBlock(task, k - 1);
         break;
       }
     }
