@@ -26,6 +26,11 @@ namespace {
 template <class B>
 using V = typename B::V;
 
+template <class M>
+constexpr bool NeverDarkens = requires {
+  requires M::kNeverDarkens;
+};
+
 // 256d + (f - d) x w lies in 0..65280, so it may be computed modulo 2^16: the low 16 bits of the
 // signed product are enough, and one multiplication does what d x (256 - w) + f x w needs two for.
 template <class B>
@@ -71,7 +76,8 @@ struct OpaqueForm {
 // take a shorter way to the same bytes:
 //  - alpha 255 weighs 256, and d + ((F - d) x 256 >> 8) is F;
 //  - alpha 0 weighs 1 at opacity 256, and d + ((F - d) x 1 >> 8) is d - 1 where F < d and d
-//    elsewhere; below opacity 256 it weighs (opacity x 1) >> 8 = 0 and changes nothing.
+//    elsewhere (a mode may tell where F < d without computing F, or that it never is); below
+//    opacity 256 it weighs (opacity x 1) >> 8 = 0 and changes nothing.
 template <class B, class M, bool kFull>
 struct AlphaForm {
   [[gnu::always_inline]] static void Step(uint8_t* dst, const uint8_t* src, const uint8_t*,
@@ -79,7 +85,7 @@ struct AlphaForm {
     const typename B::Bytes s = B::Load(src), d = B::Load(dst);
     const AlphaRun run = B::RunOf(s);
     if (run == AlphaRun::kClear) {
-      if constexpr (kFull) B::Store(dst, B::DecrementAbove(d, ModeBytes(s, d)));
+      if constexpr (kFull && !NeverDarkens<M>) B::Store(dst, ClearBytes(s, d));
       return;
     }
     if (kFull && run == AlphaRun::kSolid) {
@@ -95,6 +101,19 @@ struct AlphaForm {
     }
     const V<B> lo = Mix<B>(dl, M::F(sl, dl), wl), hi = Mix<B>(dh, M::F(sh, dh), wh);
     B::Store(dst, B::KeepAlpha(B::Pack(lo, hi), d));
+  }
+
+  // A clear step at opacity 256: d - 1 in each colour byte where F < d (see blend_modes.h).
+  [[gnu::always_inline]] static typename B::Bytes ClearBytes(typename B::Bytes s,
+                                                             typename B::Bytes d) {
+    if constexpr (requires(V<B> x) { M::Keeps(x, x); }) {
+      const V<B> dl = B::Lo(d), dh = B::Hi(d);
+      const V<B> lo = Select(M::Keeps(B::Lo(s), dl), dl, dl - 1);
+      const V<B> hi = Select(M::Keeps(B::Hi(s), dh), dh, dh - 1);
+      return B::KeepAlpha(B::Pack(lo, hi), d);
+    } else {
+      return B::DecrementAbove(d, ModeBytes(s, d));
+    }
   }
 
   // F of every byte (the alpha bytes' values are of no use).

@@ -49,6 +49,7 @@ struct Avx2 {
     [[gnu::always_inline]] friend V Select(V mask, V a, V b) {
       return _mm256_blendv_epi8(b.v, a.v, mask.v);
     }
+    [[gnu::always_inline]] friend bool Any(V mask) { return !_mm256_testz_si256(mask.v, mask.v); }
     // Exact float division, as in the SSE2 lanes. Quotients up to 65535 convert and pack
     // exactly, so the cap is one 16-bit minimum.
     [[gnu::always_inline]] friend V DivMin255(V a, V b) {

@@ -39,8 +39,9 @@ struct Avx512 {
     [[gnu::always_inline]] friend V Select(Mask mask, V a, V b) {
       return _mm512_mask_blend_epi16(mask, b.v, a.v);
     }
-    // Exact float division: numerator and divisor are below 2^24, so the rounded quotient never
-    // reaches the next integer. Quotients up to 65535 convert and pack exactly (the packing
+    // Any(mask) is the plain lanes' Any(bool): a mask register is an integer, true when a bit is
+    // set. Exact float division: numerator and divisor are below 2^24, so the rounded quotient
+    // never reaches the next integer. Quotients up to 65535 convert and pack exactly (the packing
     // saturates nothing), so the cap is one 16-bit minimum.
     [[gnu::always_inline]] friend V DivMin255(V a, V b) {
       const __m512i zero = _mm512_setzero_si512();

@@ -33,6 +33,7 @@ struct Sse2 {
     [[gnu::always_inline]] friend V Select(V mask, V a, V b) {
       return _mm_or_si128(_mm_and_si128(mask.v, a.v), _mm_andnot_si128(mask.v, b.v));
     }
+    [[gnu::always_inline]] friend bool Any(V mask) { return _mm_movemask_epi8(mask.v) != 0; }
     // Four lanes at a time through float division, which is exact here: numerator and
     // divisor are below 2^24, so the rounded quotient never reaches the next integer. Capped in
     // floats, so that the signed pack (SSE2 has no unsigned one from 32 bits) keeps 0..255.

@@ -6,14 +6,22 @@
 //
 // A lane type offers +, -, * (the low 16 bits suffice: no product used here exceeds 65535),
 // logical shifts of non-negative values, <, == (on values that fit 15 bits) and the helpers
-// Min, Max, SubSat(a, b) = max(0, a - b) for a, b >= 0, Select(mask, a, b), DivMin255(a, b) =
-// min(255, floor(a / b)) for 0 <= a <= 65535 and 1 <= b <= 512 (the modes keep their divisors off 0
-// themselves: a lane may turn an infinite or undefined quotient into anything), MulHi(a, b) = (a x
-// b) >> 16 of signed 16-bit values, Div255(x) = x / 255 for 0 <= x <= 65535 (the vector lanes
+// Min, Max, SubSat(a, b) = max(0, a - b) for a, b >= 0, Select(mask, a, b), Any(mask), DivMin255(a,
+// b) = min(255, floor(a / b)) for 0 <= a <= 65535 and 1 <= b <= 512 (the modes keep their divisors
+// off 0 themselves: a lane may turn an infinite or undefined quotient into anything), MulHi(a, b) =
+// (a x b) >> 16 of signed 16-bit values, Div255(x) = x / 255 for 0 <= x <= 65535 (the vector lanes
 // multiply: x / 255 = (x x 0x8081) >> 23 for every such x, because 0x8081 / 2^23 exceeds 1/255 by
 // 1/2^24 and x / 2^24 < 1/255), and DarkSoftLightWeight(d), the soft-light weight of a bright
 // source over d (entry 256 + d of the table in blend_soft_light.h; lanes may give anything for d >
 // 32, where it is not used).
+//
+// A mode may also say how a clear source pixel (alpha 0, weight 1) moves the destination
+// without computing F: d + ((F - d) x 1 >> 8) is d - 1 where F < d and d elsewhere, so all the
+// alpha form needs there is whether F < d. Modes that never give less than d declare
+// kNeverDarkens (such pixels are left as they are); modes whose F is dear (a division, a table)
+// give Keeps(s, d), a mask of the lanes where F >= d, from a few multiplications and comparisons
+// of values that fit 16 unsigned bits (== may take any 16-bit value). A test checks both against
+// F for every pair.
 //
 // The modes and the lane helpers are forced inline: a mode that the compiler keeps out of line
 // passes its registers through memory on every call, which made the longer modes (the dividing
@@ -44,6 +52,9 @@ inline int SubSat(int a, int b) {
 inline int Select(bool mask, int a, int b) {
   return mask ? a : b;
 }
+inline bool Any(bool mask) {
+  return mask;
+}
 inline int DivMin255(int a, int b) {
   return Min(a / b, 255);
 }
@@ -68,6 +79,7 @@ struct Normal {
 };
 
 struct Add {
+  static constexpr bool kNeverDarkens = true;
   template <class V>
   [[gnu::always_inline]] static V F(V s, V d) {
     return Min(s + d, V(255));
@@ -96,9 +108,15 @@ struct Divide {
   [[gnu::always_inline]] static V F(V s, V d) {
     return DivMin255(s * 255, Max(d, V(1)));
   }
+  // floor(255s / d) >= d where 255s >= d x d (with d = 0 too; the cap changes nothing as d <= 255).
+  template <class V>
+  [[gnu::always_inline]] static auto Keeps(V s, V d) {
+    return SubSat(d * d, s * 255) == V(0);
+  }
 };
 
 struct Screen {
+  static constexpr bool kNeverDarkens = true;  // s >= s x d / 255
   template <class V>
   [[gnu::always_inline]] static V F(V s, V d) {
     return s + d - Div255(s * d);
@@ -106,6 +124,7 @@ struct Screen {
 };
 
 struct Lighten {
+  static constexpr bool kNeverDarkens = true;
   template <class V>
   [[gnu::always_inline]] static V F(V s, V d) {
     return Max(s, d);
@@ -148,6 +167,7 @@ struct Overlay {
 };
 
 struct ColourDodge {
+  static constexpr bool kNeverDarkens = true;  // 256d / (256 - s) >= d
   template <class V>
   [[gnu::always_inline]] static V F(V s, V d) {
     return DivMin255(d << 8, V(256) - s);
@@ -159,6 +179,13 @@ struct ColourBurn {
   template <class V>
   [[gnu::always_inline]] static V F(V s, V d) {
     return V(255) - DivMin255((V(255) - d) << 8, s + 1);
+  }
+  // With e = 255 - d, F < d needs d > 0 and a quotient above e: 256e / (s + 1) >= e + 1, which is
+  // 255e > (e + 1)s. Both sides stay below 65536; multiplying by min(d, 1) keeps d = 0.
+  template <class V>
+  [[gnu::always_inline]] static auto Keeps(V s, V d) {
+    const V e = V(255) - d;
+    return SubSat(e * 255, (e + 1) * s) * Min(d, V(1)) == V(0);
   }
 };
 
@@ -192,9 +219,17 @@ struct SoftLightMode {
   [[gnu::always_inline]] static V F(V s, V d) {
     const V down = Max(V(129) - s, V(0)) >> 1;
     const V up = (Max(s, V(129)) - 129) >> 2;
-    const V near_black = Min(d + MulHi((s - 128) << 1, DarkSoftLightWeight(d)), V(255));
-    // s >= 128 and d <= 32 at once: both 160 - s and d at most 32.
-    return Select(Max(d, V(160) - s) < V(33), near_black, Min(Max(d - down + up, V(0)), V(255)));
+    const V plain = Min(Max(d - down + up, V(0)), V(255));
+    // s >= 128 and d <= 32 at once: both 160 - s and d at most 32. Few lanes are, and the table
+    // is read only when one is (a gather, or one read per lane, on the narrower sets).
+    const auto dark = Max(d, V(160) - s) < V(33);
+    if (!Any(dark)) return plain;
+    return Select(dark, Min(d + MulHi((s - 128) << 1, DarkSoftLightWeight(d)), V(255)), plain);
+  }
+  // Only the first case lowers d (by at least one, down >= 1), and not below 0.
+  template <class V>
+  [[gnu::always_inline]] static auto Keeps(V s, V d) {
+    return Min(SubSat(V(128), s), d) == V(0);
   }
 };
 
@@ -212,6 +247,14 @@ struct VividLight {
     const V x = Max(SubSat(d, SubSat(V(255), twice)), s - 254);
     const V u = Max(Min(twice, V(510) - twice), V(1));
     return DivMin255(x * 255, u);
+  }
+  // floor(255x / u) >= d where 255x >= d x u (u <= 254, so both sides fit).
+  template <class V>
+  [[gnu::always_inline]] static auto Keeps(V s, V d) {
+    const V twice = s << 1;
+    const V x = Max(SubSat(d, SubSat(V(255), twice)), s - 254);
+    const V u = Max(Min(twice, V(510) - twice), V(1));
+    return SubSat(d * u, x * 255) == V(0);
   }
 };
 

@@ -1,7 +1,10 @@
 #include "layer/cover_scan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+
+#include "layer/cover_scan_blocks.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -10,45 +13,20 @@
 namespace corvane::layer {
 namespace {
 
-constexpr int kBlockShift = 4;  // blocks of 16 target columns
-constexpr int32_t kBlockPixels = 1 << kBlockShift;
+constexpr int kBlockShift = kCoverBlockShift;
 constexpr uint16_t kAllPixels = 0xFFFF;
 
-// Bits [lo, hi) of a block's mask (0 <= lo < hi <= 16).
-uint16_t Bits(int32_t lo, int32_t hi) {
-  return static_cast<uint16_t>(((1u << hi) - 1u) & ~((1u << lo) - 1u));
-}
+// The lanes the scan looks at pixels with: those of the kernels' instruction set unless a test
+// picked others.
+std::atomic<const CoverLanes*> g_lanes{nullptr};
 
-// Which of the n pixels at p have alpha 255, bit 0 for the first.
-uint16_t SolidPixels(const uint8_t* p, int32_t n) {
-#if defined(__SSE2__)
-  if (n == kBlockPixels) {
-    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-    const __m128i all = _mm_set1_epi32(-1);
-    unsigned mask = 0;
-    for (int k = 0; k < 4; ++k) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-      const __m128i solid = _mm_cmpeq_epi32(_mm_or_si128(v, colour), all);
-      mask |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(solid))) << (4 * k);
-    }
-    return static_cast<uint16_t>(mask);
+const CoverLanes& Lanes() {
+  const CoverLanes* lanes = g_lanes.load(std::memory_order_relaxed);
+  if (!lanes) {
+    lanes = CoverLanesFor(ActiveBlendIsa());
+    g_lanes.store(lanes, std::memory_order_relaxed);
   }
-#endif
-  unsigned mask = 0;
-  for (int32_t i = 0; i < n; ++i) mask |= unsigned{p[4 * i + 3] == 255} << i;
-  return static_cast<uint16_t>(mask);
-}
-
-// SolidPixels for a whole block.
-uint16_t SolidBlock(const uint8_t* p) {
-  return SolidPixels(p, kBlockPixels);
-}
-
-// Which of the n rule pixels at p weigh 256 in the map (their colour becomes the source's).
-uint16_t FullWeightPixels(const uint8_t* rule, const int32_t* map, int32_t n) {
-  unsigned mask = 0;
-  for (int32_t i = 0; i < n; ++i) mask |= unsigned{map[rule[4 * i]] >= 256} << i;
-  return static_cast<uint16_t>(mask);
+  return *lanes;
 }
 
 // Blocks that an op reads in one row are mostly the ones it reads a few rows further down, so
@@ -58,6 +36,12 @@ uint16_t FullWeightPixels(const uint8_t* rule, const int32_t* map, int32_t n) {
 constexpr int32_t kRowsAhead = 2;
 
 }  // namespace
+
+bool UseCoverScanIsa(BlendIsa isa) {
+  const CoverLanes* lanes = CoverLanesFor(isa);
+  if (lanes) g_lanes.store(lanes, std::memory_order_relaxed);
+  return lanes != nullptr;
+}
 
 void ClassifyOp(DrawOp& op, BlendForm form, int mode, int32_t opacity) {
   op.keeps_alpha = form != BlendForm::kOpaque;
@@ -173,53 +157,27 @@ void CoverScratch::ScanRow(const DrawOp& op, int index, int32_t y) {
   }
 
   // A row shown whole is read straight through, which the processor's prefetcher follows.
-  const bool ahead = !all && y + kRowsAhead < op.end_row;
-  const uintptr_t src_ahead = static_cast<uintptr_t>(kRowsAhead) * op.src_stride;
-  const uintptr_t rule_ahead = static_cast<uintptr_t>(kRowsAhead) * op.rule_stride;
-  // Where the source (and rule) pixel of target column 0 would be in this row, as an integer:
-  // only the op's own columns are turned into pointers.
-  const uintptr_t src0 =
-      reinterpret_cast<uintptr_t>(op.SrcAt(y, op.x)) - 4 * static_cast<uintptr_t>(op.x);
-  const uintptr_t rule0 =
-      op.rule ? reinterpret_cast<uintptr_t>(op.RuleAt(y, op.x)) - 4 * static_cast<uintptr_t>(op.x)
-              : 0;
-  // A block of 16 pixels spans two cache lines unless its pixels start on a line.
-  const bool two_lines = (src0 & 63) != 0, rule_two_lines = (rule0 & 63) != 0;
-  auto prefetch = [](uintptr_t at, bool two) {
-    __builtin_prefetch(reinterpret_cast<const void*>(at), 0, 3);
-    if (two) __builtin_prefetch(reinterpret_cast<const void*>(at + 63), 0, 3);
-  };
-  auto pixels = [](uintptr_t row0, int32_t column) {
-    return reinterpret_cast<const uint8_t*>(row0 + 4 * static_cast<uintptr_t>(column));
-  };
-  // Each block the op shows in: its lines asked for a few rows on, then its pixels looked at.
-  for (size_t word = lo_block / 64; word * 64 < hi_block; ++word) {
-    for (uint64_t bits = visible[word]; bits; bits &= bits - 1) {
-      const size_t b = word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
-      const int32_t base = (static_cast<int32_t>(b) + first_block_) << kBlockShift;
-      if (ahead) {
-        prefetch(src0 + 4 * static_cast<uintptr_t>(base) + src_ahead, two_lines);
-        if (op.rule)
-          prefetch(rule0 + 4 * static_cast<uintptr_t>(base) + rule_ahead, rule_two_lines);
-      }
-      if (!op.scan) continue;
-      const int32_t lo = std::max(op.x, base), hi = std::min(end_x, base + kBlockPixels);
-      uint16_t covered;
-      if (op.cover == OpCover::kSolidColour) {
-        covered =
-            hi - lo == kBlockPixels
-                ? SolidBlock(pixels(src0, lo))
-                : static_cast<uint16_t>(SolidPixels(pixels(src0, lo), hi - lo) << (lo - base));
-      } else if (op.cover == OpCover::kWhole) {
-        covered = Bits(lo - base, hi - base);
-        whole[b] |= covered;
-      } else {
-        covered = static_cast<uint16_t>(FullWeightPixels(pixels(rule0, lo), op.params.map, hi - lo)
-                                        << (lo - base));
-      }
-      colour[b] |= covered;
-    }
-  }
+  BlockScan scan;
+  scan.visible = visible;
+  scan.lo_block = lo_block;
+  scan.hi_block = hi_block;
+  scan.first_block = first_block_;
+  scan.x = op.x;
+  scan.end_x = end_x;
+  scan.src0 = reinterpret_cast<uintptr_t>(op.SrcAt(y, op.x)) - 4 * static_cast<uintptr_t>(op.x);
+  scan.has_rule = op.rule != nullptr;
+  scan.rule0 = scan.has_rule ? reinterpret_cast<uintptr_t>(op.RuleAt(y, op.x)) -
+                                   4 * static_cast<uintptr_t>(op.x)
+                             : 0;
+  scan.ahead = !all && y + kRowsAhead < op.end_row;
+  scan.src_ahead = static_cast<uintptr_t>(kRowsAhead) * op.src_stride;
+  scan.rule_ahead = static_cast<uintptr_t>(kRowsAhead) * op.rule_stride;
+  scan.scan = op.scan;
+  scan.cover = op.cover;
+  scan.map = op.params.map;
+  scan.colour = colour;
+  scan.whole = whole;
+  Lanes().scan_blocks(scan);
 }
 
 void CoverScratch::Draw(const DrawPlan& plan, int index, int32_t first, int32_t end) const {

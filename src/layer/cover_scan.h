@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "layer/blend_kernels.h"
 #include "layer/draw_plan.h"
 
 namespace corvane::layer {
@@ -74,6 +75,10 @@ class CoverScratch {
 
 // The op's cover kind and whether it keeps the alpha byte, from how it is drawn.
 void ClassifyOp(DrawOp& op, BlendForm form, int mode, int32_t opacity);
+
+// Looks at pixels with the lanes of this instruction set from now on (the kernels' set is used
+// until then); false, changing nothing, when the processor lacks it. For tests.
+bool UseCoverScanIsa(BlendIsa isa);
 
 // Marks the ops whose pixels the scan looks at (those that may hide some op below them); false
 // when there is none, and nothing can be skipped.

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compose/blend_oracle.h"
 #include "layer/blend_isa_sets.h"
+#include "layer/blend_modes.h"
 
 namespace corvane::layer {
 namespace {
@@ -55,6 +57,36 @@ TEST(BlendModes, WorkedValues) {
     EXPECT_EQ(ReferenceF(c.mode, c.s, c.d), c.f)
         << "mode " << c.mode << " s=" << c.s << " d=" << c.d;
   }
+}
+
+// A clear pixel moves d down by one where F < d; modes tell where that is without computing F
+// (Keeps) or that it never is (kNeverDarkens). Both must agree with F on every pair.
+template <size_t I>
+void CheckClearPixelShortcut() {
+  using M = blend::Mode<I>;
+  int mismatches = 0;
+  for (int s = 0; s < 256 && mismatches < 5; ++s) {
+    for (int d = 0; d < 256 && mismatches < 5; ++d) {
+      const bool keeps = testing::Oracle(int(I), s, d) >= d;
+      bool claimed = keeps;
+      if constexpr (requires { M::kNeverDarkens; }) claimed = true;
+      if constexpr (requires(int x) { M::Keeps(x, x); }) claimed = M::Keeps(s, d);
+      if (claimed != keeps) {
+        ADD_FAILURE() << "mode " << I << " s=" << s << " d=" << d << ": F >= d is " << keeps;
+        ++mismatches;
+      }
+    }
+  }
+}
+
+template <size_t... I>
+void CheckClearPixelShortcuts(std::index_sequence<I...>) {
+  (CheckClearPixelShortcut<I>(), ...);
+}
+
+TEST(BlendModes, ClearPixelShortcutsAgreeWithTheModesForEveryPair) {
+  BuildSoftLightWeights();
+  CheckClearPixelShortcuts(std::make_index_sequence<kBlendModeCount>{});
 }
 
 // --- One row per case that holds every (s, d) pair in its blue channel ------------------------

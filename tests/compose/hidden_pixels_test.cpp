@@ -1,6 +1,7 @@
 // Skipping what solid pixels above hide: random stacks of every form composed with and without
 // the skipping give the same bytes, and the skipping really leaves hidden work undone.
 #include <array>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "compose/compose_fixture.h"
+#include "layer/cover_scan.h"
+#include "layer/cover_scan_blocks.h"
 #include "runtime/render_workers.h"
 
 namespace corvane::layer::testing {
@@ -113,6 +116,33 @@ class HiddenPixels : public ComposeFixture {
   }
 };
 
+constexpr BlendIsa kIsas[] = {BlendIsa::kReference, BlendIsa::kSse2, BlendIsa::kAvx2,
+                              BlendIsa::kAvx512};
+
+// The lanes' tests of 16 pixels against the plain ones, on blocks of random alpha and rule
+// values, mostly 255 and 0 so that every mix of solid and not appears.
+TEST(CoverLanes, EveryInstructionSetFindsTheSamePixels) {
+  std::mt19937 rng(7);
+  int32_t map[256];
+  for (int32_t& w : map) w = int32_t(rng() % 3) * 200 - 100 + int32_t(rng() % 2) * 156;
+  const CoverLanes& plain = *CoverLanesFor(BlendIsa::kReference);
+  for (BlendIsa isa : kIsas) {
+    const CoverLanes* lanes = CoverLanesFor(isa);
+    if (!lanes) continue;
+    for (int block = 0; block < 2000; ++block) {
+      uint8_t pixels[64 + 4];
+      for (uint8_t& b : pixels) {
+        const uint32_t r = rng();
+        b = r % 4 == 0 ? uint8_t(r >> 8) : r % 4 == 1 ? 0 : 255;
+      }
+      const uint8_t* at = pixels + block % 5;  // any alignment
+      EXPECT_EQ(lanes->solid_block(at), plain.solid_block(at)) << BlendIsaName(isa);
+      EXPECT_EQ(lanes->full_weight_block(at, map), plain.full_weight_block(at, map))
+          << BlendIsaName(isa);
+    }
+  }
+}
+
 TEST_F(HiddenPixels, RandomStacksComposeToTheSameBytesWithAndWithoutSkipping) {
   runtime::RenderWorkers two;
   ASSERT_EQ(two.Start(2), runtime::RenderWorkers::StartResult::kOk);
@@ -123,15 +153,20 @@ TEST_F(HiddenPixels, RandomStacksComposeToTheSameBytesWithAndWithoutSkipping) {
     // Every band drawn in pieces, or only those where much is hidden.
     const HiddenPixelSkipping mode =
         seed % 4 == 0 ? HiddenPixelSkipping::kWhereWorthwhile : HiddenPixelSkipping::kEveryBand;
+    // The scan looks at pixels with each instruction set's lanes in turn.
+    const BlendIsa isa = kIsas[(seed + seed / 4) % std::size(kIsas)];
+    if (!UseCoverScanIsa(isa)) continue;
     const std::vector<uint8_t> plain = Compose(seed, HiddenPixelSkipping::kOff, nullptr, area);
     const std::vector<uint8_t> skipped = Compose(seed, mode, workers, area);
+    UseCoverScanIsa(ActiveBlendIsa());
     ASSERT_EQ(plain.size(), skipped.size());
     size_t first_difference = 0;
     while (first_difference < plain.size() && plain[first_difference] == skipped[first_difference])
       ++first_difference;
     EXPECT_EQ(first_difference, plain.size())
-        << "seed " << seed << ": pixel (" << first_difference / 4 % kWidth << ", "
-        << first_difference / 4 / kWidth << ") byte " << first_difference % 4;
+        << "seed " << seed << " (" << BlendIsaName(isa) << "): pixel ("
+        << first_difference / 4 % kWidth << ", " << first_difference / 4 / kWidth << ") byte "
+        << first_difference % 4;
   }
 }
 
