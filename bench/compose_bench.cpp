@@ -306,7 +306,7 @@ void ComposeEightLayers(benchmark::State& state, bool with_workers, Pictures pic
   works.push_back([&] { pixman.Compose(); });
 #endif
   const std::vector<double> times =
-      Fastest(works, 30, with_workers ? Clock::kWall : Clock::kProcessor);
+      Fastest(works, 100, with_workers ? Clock::kWall : Clock::kProcessor);
   state.counters["ms"] = times[0] * 1e3;
   state.counters["x_floor"] = times[0] / times[1];
   if (with_workers) state.counters["x_floor_split"] = times[0] / times[2];

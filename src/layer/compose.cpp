@@ -29,8 +29,13 @@ constexpr runtime::ErrorId kErrorRuleSize = 100310;  // layer, w, h, rule layer,
 // About this many bytes of the target per band when every op draws its whole rectangle.
 constexpr size_t kBandBytes = 128 * 1024;
 
-// After a band not worth drawing in pieces, the bands drawn whole before the next look.
+// After a band not worth drawing in pieces, the bands drawn whole before the next look; after a
+// look that found nothing hidden at all, first twice as many, then four times more at each such
+// look (frames where nothing is hidden are common, and each look costs about a third of a per cent
+// of a frame; which way a band goes never changes its pixels).
 constexpr int32_t kBandsPerLook = 4;
+constexpr int32_t kBandsAfterNothing = 2 * kBandsPerLook;
+constexpr int32_t kLongestGap = 1 << 20;
 
 std::atomic<HiddenPixelSkipping> g_skip_hidden{HiddenPixelSkipping::kWhereWorthwhile};
 
@@ -67,7 +72,14 @@ void DrawPlanBands(const runtime::RenderJob& job, int worker) {
       if (!in_pieces && index >= plan.next_probe.load(std::memory_order_relaxed)) {
         scratch.Scan(plan, band, band + 1);
         in_pieces = scratch.WorthSkipping();
-        if (!in_pieces) plan.next_probe.store(index + kBandsPerLook, std::memory_order_relaxed);
+        if (!in_pieces) {
+          int32_t gap = kBandsPerLook;
+          if (scratch.HidesNothing()) {
+            gap = plan.probe_gap.load(std::memory_order_relaxed);
+            plan.probe_gap.store(std::min(4 * gap, kLongestGap), std::memory_order_relaxed);
+          }
+          plan.next_probe.store(index + gap, std::memory_order_relaxed);
+        }
       }
       if (in_pieces) {
         scratch.Scan(plan, band, band_end);
@@ -327,6 +339,7 @@ void Execute(DrawPlan& plan, const LayerRect& area, runtime::RenderWorkers* work
   plan.end_col = static_cast<int32_t>(area.maxX + 1);
   plan.next_band = 0;
   plan.next_probe = 0;
+  plan.probe_gap = kBandsAfterNothing;
   plan.cull = g_skip_hidden.load(std::memory_order_relaxed) != HiddenPixelSkipping::kOff &&
               PrepareCoverScan(plan) && !ReadsTarget(plan);
   plan.cull_every_band =

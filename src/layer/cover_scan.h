@@ -40,6 +40,8 @@ class CoverScratch {
   // memory serves more slowly than whole rows, so it pays only where much is hidden (measured:
   // two thirds of the ops' blocks and more).
   bool WorthSkipping() const { return 3 * hidden_blocks_ >= 2 * op_blocks_; }
+  // Whether the band last scanned hides no block at all.
+  bool HidesNothing() const { return hidden_blocks_ == 0; }
 
   // Finds what is hidden in rows [first, end) of the plan's area.
   void Scan(const DrawPlan& plan, int32_t first, int32_t end);

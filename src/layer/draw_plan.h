@@ -70,6 +70,7 @@ struct DrawPlan {
   int32_t first_col = 0, end_col = 0;  // and its columns
   std::atomic<int32_t> next_band{0};   // the bands taken so far
   std::atomic<int32_t> next_probe{0};  // the first band whose first row is looked at again
+  std::atomic<int32_t> probe_gap{0};   // bands drawn whole after a look that found nothing hidden
   // When set, each band first finds what solid pixels above hide (cover_scan.h) and draws only
   // the rest; one scratch record per worker.
   bool cull = false;
