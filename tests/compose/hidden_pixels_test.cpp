@@ -153,9 +153,10 @@ TEST_F(HiddenPixels, RandomStacksComposeToTheSameBytesWithAndWithoutSkipping) {
     // Every band drawn in pieces, or only those where much is hidden.
     const HiddenPixelSkipping mode =
         seed % 4 == 0 ? HiddenPixelSkipping::kWhereWorthwhile : HiddenPixelSkipping::kEveryBand;
-    // The scan looks at pixels with each instruction set's lanes in turn.
-    const BlendIsa isa = kIsas[(seed + seed / 4) % std::size(kIsas)];
-    if (!UseCoverScanIsa(isa)) continue;
+    // The scan looks at pixels with each instruction set's lanes in turn (where the processor
+    // lacks one, with the kernels' own).
+    const BlendIsa wanted = kIsas[(seed + seed / 4) % std::size(kIsas)];
+    const BlendIsa isa = UseCoverScanIsa(wanted) ? wanted : ActiveBlendIsa();
     const std::vector<uint8_t> plain = Compose(seed, HiddenPixelSkipping::kOff, nullptr, area);
     const std::vector<uint8_t> skipped = Compose(seed, mode, workers, area);
     UseCoverScanIsa(ActiveBlendIsa());
