@@ -139,6 +139,7 @@ bool SwitchScript(ScriptTask* task, int32_t script_number) {
   task->expression_data = program->expression_data;
   task->compiled_records = program->compiled_records;
   task->fast_ops = program->fast_ops;
+  task->call_sites = program->call_sites;
   task->line_numbers = program->line_numbers;
   task->instruction_count = program->instruction_count;
   task->script_number = uint16_t(script_number);
