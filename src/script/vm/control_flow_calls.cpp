@@ -9,8 +9,8 @@
 #include "script/vm/control_flow.h"
 #include "script/vm/control_flow_support.h"
 #include "script/vm/evaluator.h"
-#include "script/vm/expr_int_value.h"
 #include "script/vm/expr_quick.h"
+#include "script/vm/script_files.h"
 
 namespace corvane::vm {
 using namespace flow;
@@ -150,37 +150,50 @@ inline const CallSite* CallSiteAt(const ScriptTask* task, int32_t pc) {
   return task->call_sites != nullptr ? task->call_sites[pc] : nullptr;
 }
 
-// The site's values, all or none. The general step programs run inline here, as in the fast
-// executor: calls evaluate them on every run.
+// The site's values, all or none.
 [[gnu::always_inline]] inline bool ComputeValues(const CallSite& site, int64_t* values) {
   if (!expr::g_compiled_forms_enabled) return false;
   const CompiledExpression* value = site.values;
   for (int k = 0; k < site.value_count; ++k, ++value) {
-    const bool computed = value->shape == IntShape::kSteps
-                              ? expr::IntStepsValue(value->steps, value->int_count, &values[k])
-                              : expr::QuickIntegerValue(*value, &values[k]);
+    const bool computed = expr::QuickIntegerValue(*value, &values[k]);
     if (!computed) return false;
   }
   return true;
 }
 
+// Before a call's integers are stored: the values of the side that may hold something and that
+// the call does not overwrite go back to the reset state. Rare (a call after one of another
+// form), so kept out of the quick paths.
+[[gnu::noinline, gnu::cold]] void ResetBeforeIntegers(const CallValueTargets& to, uint32_t given) {
+  CallValueLive& live = *to.live;
+  ResetIntegers(to, live.ints & ~given);
+  ResetReals(to, live.reals);
+  ResetTexts(to, live.strings);
+  live.ints &= given;
+  live.reals = 0;
+  live.strings = 0;
+}
+
 // The values computed for a site into one side of a frame (the parameters a GOSUB passes or the
 // results a RETURN gives back), with its counts: exactly the state the generic copy leaves, with
 // only the values that side may hold from before reset.
-[[gnu::always_inline]] inline void StoreValues(const CallValueTargets& to, const CallSite& site,
+template <bool kResults>
+[[gnu::always_inline]] inline void StoreValues(CallFrame& frame, const CallSite& site,
                                                const int64_t* values) {
-  to.int_flags->count = site.ints;
-  to.real_flags->count = site.reals;
-  to.string_flags->count = site.strings;
+  CallValueFlags& int_flags = kResults ? frame.int_result_flags : frame.int_param_flags;
+  int_flags.count = site.ints;
+  (kResults ? frame.real_result_flags : frame.real_param_flags).count = site.reals;
+  (kResults ? frame.string_result_flags : frame.string_param_flags).count = site.strings;
   // A GOSUB with its label alone and a RETURN without values leave the previous values.
   const int n = site.value_count;
   if (n == 0) return;
-  CallValueLive& live = *to.live;
-  const uint32_t stale = live.ints & ~site.given;
-  if (stale != 0) ResetIntegers(to, stale);
+  CallValueLive& live = kResults ? frame.result_live : frame.param_live;
+  if (((live.ints & ~site.given) | live.reals | live.strings) != 0) {
+    ResetBeforeIntegers(kResults ? ResultsOf(frame) : ParametersOf(frame), site.given);
+  }
   // Local pointers: the flags are bytes, which the compiler must assume alias everything.
-  int64_t* const ints = to.ints;
-  uint8_t* const given = to.int_flags->given;
+  int64_t* const ints = kResults ? frame.int_results : frame.int_params;
+  uint8_t* const given = int_flags.given;
   if (site.dense) {
     for (int k = 0; k < n; ++k) {
       ints[k + 1] = values[k];
@@ -193,12 +206,6 @@ inline const CallSite* CallSiteAt(const ScriptTask* task, int32_t pc) {
     }
   }
   live.ints = site.given;
-  if ((live.reals | live.strings) != 0) {
-    ResetReals(to, live.reals);
-    ResetTexts(to, live.strings);
-    live.reals = 0;
-    live.strings = 0;
-  }
 }
 
 // GOSUB by the quick path, up to the jump: the label to go to, or nullptr, having changed
@@ -213,10 +220,11 @@ inline const CallSite* CallSiteAt(const ScriptTask* task, int32_t pc) {
   if (depth + 1 >= kMaxCallDepth) return nullptr;
   int64_t values[kCallSiteValueCount];
   if (!ComputeValues(*site, values)) return nullptr;
-  const script::LabelRecord* label = Scripts().label(site->label);
+  const script::LabelRecord* label =
+      g_scripts_from_files ? script::LoadedLabel(site->label) : Scripts().label(site->label);
   if (!label || (same_script_only && label->script != task->script_number)) return nullptr;
 
-  StoreValues(ParametersOf(task->Call(depth + 1)), *site, values);
+  StoreValues<false>(task->Call(depth + 1), *site, values);
   CallFrame& caller = task->Call(depth);
   caller.return_pc = pc + 1;
   caller.return_script = task->script_number;
@@ -244,7 +252,7 @@ inline const CallSite* CallSiteAt(const ScriptTask* task, int32_t pc) {
   int64_t values[kCallSiteValueCount];
   if (!ComputeValues(*site, values)) return nullptr;
   CallFrame& caller = task->Call(depth - 1);
-  StoreValues(ResultsOf(caller), *site, values);
+  StoreValues<true>(caller, *site, values);
   return &caller;
 }
 

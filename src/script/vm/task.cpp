@@ -70,8 +70,11 @@ CallFrame& ScriptTask::NewCall(int depth) {
   return FrameAt(this, call_stack, depth);
 }
 
+bool g_scripts_from_files = true;
+
 void SetScriptSource(const ScriptSource* source) {
   State().source = source ? source : &kLoadedScripts;
+  g_scripts_from_files = State().source == &kLoadedScripts;
 }
 const ScriptSource& Scripts() {
   return *State().source;

@@ -145,6 +145,9 @@ struct ScriptSource {
 };
 void SetScriptSource(const ScriptSource* source);  // nullptr: the loaded script files
 const ScriptSource& Scripts();
+// True while the loaded script files are the source, whose labels calls may then read straight
+// from the loaded table (script::LoadedLabel).
+extern bool g_scripts_from_files;
 
 // --- The task tree ------------------------------------------------------------------------------
 ObjectNode* TaskTreeRoot();      // nullptr before CreateTaskTree
