@@ -63,6 +63,33 @@ void CheckLoadedProgram(const ScriptProgram& p) {
   }
 }
 
+// What the quick call paths rely on: every call site's values are records of its instruction,
+// numbered 1..16 in increasing order, matching its mask.
+void CheckCallSites(const ScriptProgram& p) {
+  if (p.call_sites == nullptr) return;
+  for (int32_t i = 0; i < p.instruction_count; ++i) {
+    const vm::CallSite* site = p.call_sites[i];
+    if (site == nullptr) continue;
+    const vm::CompiledExpression* first = p.compiled_records[i];
+    if (site->value_count > vm::kCallSiteValueCount || site->values < first ||
+        site->values + site->value_count > first + p.arg_counts[i]) {
+      __builtin_trap();
+    }
+    uint32_t given = 0;
+    int previous = 0;
+    for (int k = 0; k < site->value_count; ++k) {
+      const int number = site->number[k];
+      if (number <= previous || number > vm::kCallSiteValueCount) __builtin_trap();
+      if (site->values[k].form != vm::CompiledForm::kProgram) __builtin_trap();
+      given |= 1u << number;
+      previous = number;
+    }
+    if (given != site->given || site->dense != (given == (2u << site->value_count) - 2)) {
+      __builtin_trap();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -79,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every record gets a compiled form (most stay with the token loop); the compiled ones run in
   // both arithmetics (with no variable table, variables give way to the token loop).
   vm::CompileScriptExpressions(&program);
+  CheckCallSites(program);
   for (int32_t i = 0; i < program.instruction_count; ++i) {
     for (uint32_t k = 0; k < program.arg_counts[i]; ++k) {
       const vm::CompiledExpression& compiled = program.compiled_records[i][k];

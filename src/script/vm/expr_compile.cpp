@@ -365,6 +365,7 @@ void CompileScriptExpressions(script::ScriptProgram* program) {
   }
   program->compiled_records = compiled.by_instruction.data();
   BuildFastOps(program);
+  BuildCallSites(program);
 }
 
 }  // namespace corvane::vm

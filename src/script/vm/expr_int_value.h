@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 
+#include "script/vm/call_values.h"
 #include "script/vm/expr_quick.h"
 
 namespace corvane::vm::expr {
@@ -40,8 +41,14 @@ constexpr uint32_t Key(IntSource source, IntAction action) {
 // A system variable's element at a literal index (param_int[1], result_int[2]); false when the
 // token loop must report why there is none.
 [[gnu::always_inline]] inline bool SystemElementOperand(const IntStep& step, int64_t* value) {
-  const int64_t element = OneIndexElementOf(store::VariableAt(step.number), &step.value);
-  return element >= 0 && SystemInteger(step.number, element, value);
+  const VariableRecord* record = store::VariableAt(step.number);
+  const int64_t element = OneIndexElementOf(record, &step.value);
+  if (element < 0) return false;
+  if (record->type == VarType::kInteger && InlineCallInteger(step.number)) {
+    *value = RunningCallInteger(step.number, element);
+    return true;
+  }
+  return SystemInteger(step.number, element, value);
 }
 
 [[gnu::always_inline]] inline bool IntStepsValue(const IntStep* step, int count, int64_t* result) {

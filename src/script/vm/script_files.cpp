@@ -90,11 +90,18 @@ bool LoadDeclarations() {
   });
 }
 
+void ShowLabels() {
+  g_label_data = Files().labels.labels.data();
+  g_label_count = static_cast<uint32_t>(Files().labels.labels.size());
+}
+
 bool LoadLabels() {
-  return LoadSmallFile(kLabelFile, [](const uint8_t* data, size_t size) {
+  const bool loaded = LoadSmallFile(kLabelFile, [](const uint8_t* data, size_t size) {
     int32_t table_size = static_cast<int32_t>(Files().programs.size());
     return ParseLabels(data, size, table_size, &Files().labels);
   });
+  ShowLabels();
+  return loaded;
 }
 
 bool StartLabelScriptLoaded() {
@@ -197,6 +204,9 @@ uint32_t BuildValue() {
   return Files().version.build_value;
 }
 
+const LabelRecord* g_label_data = nullptr;
+uint32_t g_label_count = 0;
+
 int32_t FindLabel(std::string_view name) {
   return FindLabelIn(Files().labels, name);
 }
@@ -274,6 +284,7 @@ bool ApplyDeclaration(const Declaration& declaration) {
 
 void ResetScriptFiles() {
   Files() = LoadedFiles();
+  ShowLabels();
   ResetCommandDefinitions();
 }
 

@@ -37,6 +37,14 @@ int32_t FindLabel(std::string_view name);  // label index or -1
 const LabelRecord* Label(int32_t index);   // nullptr outside the table
 int32_t LabelCount();
 
+// The label table as a plain array, for the calls that look their label up on every run; kept
+// equal to the table by the functions that load and reset it. LoadedLabel is Label inline.
+extern const LabelRecord* g_label_data;
+extern uint32_t g_label_count;
+inline const LabelRecord* LoadedLabel(int32_t index) {
+  return static_cast<uint32_t>(index) < g_label_count ? g_label_data + index : nullptr;
+}
+
 // --- Scripts (qvbin\qvtNNNNN.qbn) ------------------------------------------------------------
 // Loads script n on first use (idempotent) and then applies its script-local declarations.
 // Returns true when it is loaded; false after the lookup outcome (104060, 104010, 901040; 104060

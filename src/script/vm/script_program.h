@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/format/script_file_formats.h"
+#include "script/vm/call_sites.h"
 #include "script/vm/command_handler.h"
 #include "script/vm/expr_compiled.h"
 
@@ -53,6 +54,9 @@ struct ScriptProgram {
   const vm::CompiledExpression* const* compiled_records = nullptr;
   // The instructions pre-decoded for the fast executor (fast_ops.h), one per instruction.
   const vm::FastOp* fast_ops = nullptr;
+  // The GOSUB and RETURN instructions decoded for their quick paths (call_sites.h), by
+  // instruction; nullptr where an instruction has none, or for the whole program.
+  const vm::CallSite* const* call_sites = nullptr;
 
   // Storage behind the pointers above.
   std::vector<uint8_t> image;  // the whole file, sections unscrambled in place
@@ -62,6 +66,7 @@ struct ScriptProgram {
   std::vector<ArgRecord*> arg_record_store;
   std::vector<int32_t> line_number_store;
   vm::CompiledScript compiled;
+  vm::CallSiteStore call_site_store;
 };
 
 // Unscrambles the four sections in place, checks the sizes, every instruction and every record,

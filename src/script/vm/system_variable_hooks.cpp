@@ -3,6 +3,7 @@
 #include "script/vm/system_variable_hooks.h"
 
 #include "runtime/error_report.h"
+#include "script/vm/call_values.h"
 #include "script/vm/evaluator.h"
 #include "script/vm/loop_pass.h"
 #include "script/vm/variable_commands.h"
@@ -65,18 +66,22 @@ VarType DeclaredType(int32_t number) {
 
 const DirectIntegerReader* g_direct_integer_readers = nullptr;
 bool g_loop_pass_inline = false;
+bool g_call_values_inline = false;
 
 SystemVariableHooks SetSystemVariableHooks(const SystemVariableHooks& hooks) {
   SystemVariableHooks previous = g_hooks;
   g_hooks = hooks;
   g_direct_integer_readers = nullptr;
   g_loop_pass_inline = false;
+  g_call_values_inline = false;
   return previous;
 }
 
 void SetDirectIntegerReaders(const DirectIntegerReader* readers) {
   g_direct_integer_readers = readers;
   g_loop_pass_inline = readers != nullptr && readers[kLoopPassVariable] == &ReadLoopPassDirect;
+  g_call_values_inline = readers != nullptr && readers[kIntParamVariable] == &ReadIntParamDirect &&
+                         readers[kIntResultVariable] == &ReadIntResultDirect;
 }
 
 int64_t ReadSystemInteger(int32_t number, int64_t element) {

@@ -5,6 +5,7 @@
 // a spare slot that calls never fill.
 #include <algorithm>
 
+#include "script/vm/call_values.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/system_variables_internal.h"
 #include "script/vm/task.h"
@@ -12,9 +13,9 @@
 namespace corvane::vm::sysvars {
 namespace {
 
-constexpr int32_t kIntParam = 53, kRealParam = 54, kStringParam = 55;
+constexpr int32_t kIntParam = kIntParamVariable, kRealParam = 54, kStringParam = 55;
 constexpr int32_t kAnyParamGiven = 56, kIntParamGiven = 57, kStringParamGiven = 59;
-constexpr int32_t kIntResult = 60, kRealResult = 61, kStringResult = 62;
+constexpr int32_t kIntResult = kIntResultVariable, kRealResult = 61, kStringResult = 62;
 constexpr int32_t kAnyResultGiven = 63, kIntResultGiven = 64, kStringResultGiven = 66;
 constexpr int32_t kTaskInt = 67, kTaskReal = 68, kTaskString = 69;
 
@@ -101,16 +102,6 @@ int64_t ReadLevelInteger(int32_t number, int64_t element) {
   }
 }
 
-// The integer parameters and results have readers of their own: calls read them every time.
-int64_t ReadIntParam(int32_t, int64_t element) {
-  const CallFrame* frame = CurrentFrame();
-  return frame && InVector(frame->int_param_flags, element) ? frame->int_params[element] : 0;
-}
-int64_t ReadIntResult(int32_t, int64_t element) {
-  const CallFrame* frame = CurrentFrame();
-  return frame && InVector(frame->int_result_flags, element) ? frame->int_results[element] : 0;
-}
-
 double ReadLevelReal(int32_t number, int64_t element) {
   const CallFrame* frame = CurrentFrame();
   if (!frame) return 0.0;
@@ -133,11 +124,18 @@ CallFrame* WritableFrame() {
   return &task->Call(task->call_depth);
 }
 
+// A value written by a script is no longer known to be in the reset state a call starts from
+// (element 0 is never reset).
+void MarkLive(uint32_t* live, int64_t element) {
+  if (element > 0) *live |= 1u << element;
+}
+
 SystemWriteResult WriteIntParam(int32_t, int64_t element, const SystemValue& value, int32_t op) {
   CallFrame* frame = WritableFrame();
   if (frame && InVector(frame->int_param_flags, element)) {
     int64_t& slot = frame->int_params[element];
     slot = ApplyIntegerOp(op, slot, value.integer);
+    MarkLive(&frame->param_live.ints, element);
   }
   return SystemWriteResult::kDone;
 }
@@ -146,6 +144,7 @@ SystemWriteResult WriteRealParam(int32_t, int64_t element, const SystemValue& va
   CallFrame* frame = WritableFrame();
   if (!frame || !InVector(frame->real_param_flags, element)) return SystemWriteResult::kDone;
   double& slot = frame->real_params[element];
+  MarkLive(&frame->param_live.reals, element);
   const double v = value.real;
   switch (op) {
     case kAssign:
@@ -192,11 +191,11 @@ void ReadTaskText(int32_t, int64_t element, std::string* out) {
 }  // namespace
 
 void BindCalls() {
-  BindSystemIntegers(kIntParam, kIntParam, ReadIntParam, WriteIntParam);
+  BindSystemIntegers(kIntParam, kIntParam, ReadIntParamDirect, WriteIntParam);
   BindSystemReals(kRealParam, kRealParam, ReadLevelReal, WriteRealParam);
   BindSystemTexts(kStringParam, kStringParam, ReadLevelText);
   BindSystemIntegers(kAnyParamGiven, kStringParamGiven, ReadLevelInteger);
-  BindSystemIntegers(kIntResult, kIntResult, ReadIntResult);
+  BindSystemIntegers(kIntResult, kIntResult, ReadIntResultDirect);
   BindSystemReals(kRealResult, kRealResult, ReadLevelReal);
   BindSystemTexts(kStringResult, kStringResult, ReadLevelText);
   BindSystemIntegers(kAnyResultGiven, kStringResultGiven, ReadLevelInteger);
@@ -206,3 +205,15 @@ void BindCalls() {
 }
 
 }  // namespace corvane::vm::sysvars
+
+namespace corvane::vm {
+
+// The integer parameters and results have readers of their own: calls read them every time.
+int64_t ReadIntParamDirect(int32_t, int64_t element) {
+  return RunningCallInteger(kIntParamVariable, element);
+}
+int64_t ReadIntResultDirect(int32_t, int64_t element) {
+  return RunningCallInteger(kIntResultVariable, element);
+}
+
+}  // namespace corvane::vm

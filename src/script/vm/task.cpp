@@ -70,8 +70,11 @@ CallFrame& ScriptTask::NewCall(int depth) {
   return FrameAt(this, call_stack, depth);
 }
 
+bool g_scripts_from_files = true;
+
 void SetScriptSource(const ScriptSource* source) {
   State().source = source ? source : &kLoadedScripts;
+  g_scripts_from_files = State().source == &kLoadedScripts;
 }
 const ScriptSource& Scripts() {
   return *State().source;
@@ -139,6 +142,7 @@ bool SwitchScript(ScriptTask* task, int32_t script_number) {
   task->expression_data = program->expression_data;
   task->compiled_records = program->compiled_records;
   task->fast_ops = program->fast_ops;
+  task->call_sites = program->call_sites;
   task->line_numbers = program->line_numbers;
   task->instruction_count = program->instruction_count;
   task->script_number = uint16_t(script_number);

@@ -20,6 +20,7 @@ struct LabelRecord;
 
 namespace corvane::vm {
 
+struct CallSite;
 struct CompiledExpression;
 struct FastOp;
 
@@ -49,6 +50,14 @@ struct CallValueFlags {
   uint8_t given[kCallValueCount + 1] = {};  // [1..16]
 };
 
+// Which values of each kind may differ from the reset state (zero, the empty text, not given):
+// bit i for value i (1..16). A set bit may also stand for a value in the reset state. A call
+// resets only these before storing its values, so a call passing the same integers as the last
+// one writes nothing but its own values.
+struct CallValueLive {
+  uint32_t ints = 0, reals = 0, strings = 0;
+};
+
 // Frame d holds the return point of the call made at depth d and the parameters and results of
 // level d + 1, the level that call enters.
 struct CallFrame {
@@ -65,6 +74,7 @@ struct CallFrame {
   std::string string_results[kCallValueCount + 1];
   CallValueFlags int_param_flags, real_param_flags, string_param_flags;
   CallValueFlags int_result_flags, real_result_flags, string_result_flags;
+  CallValueLive param_live, result_live;
 };
 
 struct ScriptTask {
@@ -88,6 +98,7 @@ struct ScriptTask {
   const uint8_t* expression_data = nullptr;
   const CompiledExpression* const* compiled_records = nullptr;  // may be nullptr
   const FastOp* fast_ops = nullptr;                             // may be nullptr
+  const CallSite* const* call_sites = nullptr;  // by instruction, may be nullptr (call_sites.h)
   const int32_t* line_numbers = nullptr;
   int32_t instruction_count = 0;  // no script yet: 0, so the task has nothing to run
   uint16_t script_number = 0;
@@ -134,6 +145,9 @@ struct ScriptSource {
 };
 void SetScriptSource(const ScriptSource* source);  // nullptr: the loaded script files
 const ScriptSource& Scripts();
+// True while the loaded script files are the source, whose labels calls may then read straight
+// from the loaded table (script::LoadedLabel).
+extern bool g_scripts_from_files;
 
 // --- The task tree ------------------------------------------------------------------------------
 ObjectNode* TaskTreeRoot();      // nullptr before CreateTaskTree

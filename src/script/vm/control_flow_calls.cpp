@@ -1,0 +1,356 @@
+// Calls: GOSUB with parameters and RETURN with results, by the generic handlers and by the quick
+// paths for the usual calls that pass integers.
+#include <cstdint>
+#include <string>
+
+#include "runtime/error_report.h"
+#include "script/format/command_defs.h"
+#include "script/vm/call_sites.h"
+#include "script/vm/control_flow.h"
+#include "script/vm/control_flow_support.h"
+#include "script/vm/evaluator.h"
+#include "script/vm/expr_quick.h"
+#include "script/vm/script_files.h"
+
+namespace corvane::vm {
+using namespace flow;
+
+namespace {
+
+constexpr runtime::ErrorId kUnknownLabel = 108180;
+
+// Argument ids of the call values: GOSUB parameters start at id 1, RETURN results at id 0.
+constexpr int kParamIntBase = 1, kParamRealBase = 17, kParamStringBase = 33;
+constexpr int kResultIntBase = 0, kResultRealBase = 16, kResultStringBase = 32;
+
+// One side of a frame: the parameters of the level it enters, or the results returned into it.
+struct CallValueTargets {
+  int64_t* ints;
+  double* reals;
+  std::string* strings;
+  CallValueFlags *int_flags, *real_flags, *string_flags;
+  CallValueLive* live;
+};
+
+CallValueTargets ParametersOf(CallFrame& f) {
+  return {f.int_params,        f.real_params,         f.string_params, &f.int_param_flags,
+          &f.real_param_flags, &f.string_param_flags, &f.param_live};
+}
+CallValueTargets ResultsOf(CallFrame& f) {
+  return {f.int_results,        f.real_results,         f.string_results, &f.int_result_flags,
+          &f.real_result_flags, &f.string_result_flags, &f.result_live};
+}
+
+void SetCounts(const CallValueTargets& to, CallCounts counts) {
+  to.int_flags->count = counts.ints;
+  to.real_flags->count = counts.reals;
+  to.string_flags->count = counts.strings;
+}
+
+// Lowest value number in a live mask, which is not empty.
+inline int NextValue(uint32_t mask) {
+  return __builtin_ctz(mask);
+}
+
+// Values in `mask` back to the reset state: zero, the empty text (whose buffer is kept for the
+// next call), not given.
+void ResetIntegers(const CallValueTargets& to, uint32_t mask) {
+  for (; mask != 0; mask &= mask - 1) {
+    const int i = NextValue(mask);
+    to.ints[i] = 0;
+    to.int_flags->given[i] = 0;
+  }
+}
+void ResetReals(const CallValueTargets& to, uint32_t mask) {
+  for (; mask != 0; mask &= mask - 1) {
+    const int i = NextValue(mask);
+    to.reals[i] = 0.0;
+    to.real_flags->given[i] = 0;
+  }
+}
+void ResetTexts(const CallValueTargets& to, uint32_t mask) {
+  for (; mask != 0; mask &= mask - 1) {
+    const int i = NextValue(mask);
+    to.strings[i].clear();
+    to.string_flags->given[i] = 0;
+  }
+}
+
+// Every value of the side starts absent: zero, empty, not given. Only the live ones can be
+// anything else.
+void ResetCallValues(const CallValueTargets& to) {
+  CallValueLive& live = *to.live;
+  if (live.ints != 0) ResetIntegers(to, live.ints);
+  if (live.reals != 0) ResetReals(to, live.reals);
+  if (live.strings != 0) ResetTexts(to, live.strings);
+  live = CallValueLive{};
+}
+
+// Copies the fetched arguments into a frame's parameters or results: value i (1..16) of each
+// kind from the argument id base + i - 1, with its presence flag. Every value starts absent;
+// then the positions the fetch filled are walked once (a position counts for its id only when
+// it is the one Given names), and the real values, evaluated here, are evaluated in the order of
+// their numbers.
+void CopyCallValues(const CallValueTargets& to, int int_base, int real_base, int string_base) {
+  ResetCallValues(to);
+  uint32_t reals_given = 0;  // bit i: real value i
+  const int count = Exec().current_arg_count;
+  for (int position = 1; position <= count; ++position) {
+    const int id = ArgumentId(position);
+    if (Given(id) != position) continue;
+    if (id >= int_base && id < int_base + kCallValueCount) {
+      const int i = id - int_base + 1;
+      to.ints[i] = Integer(position);
+      to.int_flags->given[i] = 1;
+      to.live->ints |= 1u << i;
+    } else if (id >= real_base && id < real_base + kCallValueCount) {
+      reals_given |= 1u << (id - real_base + 1);
+    } else if (id >= string_base && id < string_base + kCallValueCount) {
+      const int i = id - string_base + 1;
+      to.strings[i].assign(Text(position), TextLength(position));
+      to.string_flags->given[i] = 1;
+      to.live->strings |= 1u << i;
+    }
+  }
+  for (; reals_given != 0; reals_given &= reals_given - 1) {
+    const int i = NextValue(reals_given);
+    const DeferredExpression expr = Deferred(Given(real_base + i - 1));
+    to.reals[i] = expr.expr ? EvalRealRealArith(expr.expr, expr.length, expr.compiled) : 0.0;
+    to.real_flags->given[i] = 1;
+    to.live->reals |= 1u << i;
+  }
+}
+
+// --- Calls whose values are all integers --------------------------------------------------------
+//
+// An instruction of the usual form has a CallSite (call_sites.h): it needs none of the generic
+// fetch, no label text, no range check (the integer values carry none), no presence map. The
+// values are computed first, by reads that change nothing, and then written in place: only the
+// values the frame's side may hold from before are reset. Anything the compiled forms cannot
+// vouch for leaves everything as it was, and the generic handler runs the instruction from the
+// start with its errors.
+
+// True when every integer value of the command is numeric and unchecked, and so is argument
+// other_id (-1: none). The command table is fixed data, so a yes is kept; a no (no table yet) is
+// asked again next time.
+bool IntegersUnchecked(int command, int int_base, int other_id, bool* known) {
+  if (*known) return true;
+  if (other_id >= 0 && script::ArgumentCheckCode(command, other_id) != 0) return false;
+  for (int i = 0; i < kCallValueCount; ++i) {
+    if (script::ArgumentValueKind(command, int_base + i) != 0 ||
+        script::ArgumentCheckCode(command, int_base + i) != 0) {
+      return false;
+    }
+  }
+  *known = true;
+  return true;
+}
+
+inline const CallSite* CallSiteAt(const ScriptTask* task, int32_t pc) {
+  return task->call_sites != nullptr ? task->call_sites[pc] : nullptr;
+}
+
+// The site's values, all or none.
+[[gnu::always_inline]] inline bool ComputeValues(const CallSite& site, int64_t* values) {
+  if (!expr::g_compiled_forms_enabled) return false;
+  const CompiledExpression* value = site.values;
+  for (int k = 0; k < site.value_count; ++k, ++value) {
+    const bool computed = expr::QuickIntegerValue(*value, &values[k]);
+    if (!computed) return false;
+  }
+  return true;
+}
+
+// Before a call's integers are stored: the values of the side that may hold something and that
+// the call does not overwrite go back to the reset state. Rare (a call after one of another
+// form), so kept out of the quick paths.
+[[gnu::noinline, gnu::cold]] void ResetBeforeIntegers(const CallValueTargets& to, uint32_t given) {
+  CallValueLive& live = *to.live;
+  ResetIntegers(to, live.ints & ~given);
+  ResetReals(to, live.reals);
+  ResetTexts(to, live.strings);
+  live.ints &= given;
+  live.reals = 0;
+  live.strings = 0;
+}
+
+// The values computed for a site into one side of a frame (the parameters a GOSUB passes or the
+// results a RETURN gives back), with its counts: exactly the state the generic copy leaves, with
+// only the values that side may hold from before reset.
+template <bool kResults>
+[[gnu::always_inline]] inline void StoreValues(CallFrame& frame, const CallSite& site,
+                                               const int64_t* values) {
+  CallValueFlags& int_flags = kResults ? frame.int_result_flags : frame.int_param_flags;
+  int_flags.count = site.ints;
+  (kResults ? frame.real_result_flags : frame.real_param_flags).count = site.reals;
+  (kResults ? frame.string_result_flags : frame.string_param_flags).count = site.strings;
+  // A GOSUB with its label alone and a RETURN without values leave the previous values.
+  const int n = site.value_count;
+  if (n == 0) return;
+  CallValueLive& live = kResults ? frame.result_live : frame.param_live;
+  if (((live.ints & ~site.given) | live.reals | live.strings) != 0) {
+    ResetBeforeIntegers(kResults ? ResultsOf(frame) : ParametersOf(frame), site.given);
+  }
+  // Local pointers: the flags are bytes, which the compiler must assume alias everything.
+  int64_t* const ints = kResults ? frame.int_results : frame.int_params;
+  uint8_t* const given = int_flags.given;
+  if (site.dense) {
+    for (int k = 0; k < n; ++k) {
+      ints[k + 1] = values[k];
+      given[k + 1] = 1;
+    }
+  } else {
+    for (int k = 0; k < n; ++k) {
+      ints[site.number[k]] = values[k];
+      given[site.number[k]] = 1;
+    }
+  }
+  live.ints = site.given;
+}
+
+// GOSUB by the quick path, up to the jump: the label to go to, or nullptr, having changed
+// nothing, when the generic handler must run it (and, with same_script_only, when the label
+// lies in another script).
+[[gnu::always_inline]] inline const script::LabelRecord* QuickGosub(ScriptTask* task, int32_t pc,
+                                                                    bool same_script_only) {
+  static bool known = false;
+  const CallSite* site = CallSiteAt(task, pc);
+  if (site == nullptr || !IntegersUnchecked(kGosub, kParamIntBase, 0, &known)) return nullptr;
+  const int depth = task->call_depth;
+  if (depth + 1 >= kMaxCallDepth) return nullptr;
+  int64_t values[kCallSiteValueCount];
+  if (!ComputeValues(*site, values)) return nullptr;
+  const script::LabelRecord* label =
+      g_scripts_from_files ? script::LoadedLabel(site->label) : Scripts().label(site->label);
+  if (!label || (same_script_only && label->script != task->script_number)) return nullptr;
+
+  StoreValues<false>(task->Call(depth + 1), *site, values);
+  CallFrame& caller = task->Call(depth);
+  caller.return_pc = pc + 1;
+  caller.return_script = task->script_number;
+  caller.call_line = task->line_numbers ? task->line_numbers[pc] : 0;
+  caller.saved_block_depth = uint8_t(task->block_depth);
+  caller.saved_loop_depth = uint8_t(task->loop_depth);
+  task->call_depth = int8_t(depth + 1);
+  return label;
+}
+
+// RETURN by the quick path, up to the jump back: the caller's frame, or nullptr, having changed
+// nothing, when the generic handler must run it (and, with same_script_only, when the call was
+// made from another script).
+[[gnu::always_inline]] inline CallFrame* QuickReturn(ScriptTask* task, int32_t pc,
+                                                     bool same_script_only) {
+  static bool known = false;
+  const CallSite* site = CallSiteAt(task, pc);
+  if (site == nullptr || !IntegersUnchecked(kReturn, kResultIntBase, -1, &known)) return nullptr;
+  const int depth = task->call_depth;
+  if (depth <= 0) return nullptr;
+  if (same_script_only && (!task->call_stack[depth - 1] ||
+                           task->call_stack[depth - 1]->return_script != task->script_number)) {
+    return nullptr;
+  }
+  int64_t values[kCallSiteValueCount];
+  if (!ComputeValues(*site, values)) return nullptr;
+  CallFrame& caller = task->Call(depth - 1);
+  StoreValues<true>(caller, *site, values);
+  return &caller;
+}
+
+// Goes back to where the call was made. False after the loader reported why the script is gone.
+bool ReturnTo(ScriptTask* task, const CallFrame& caller) {
+  --task->call_depth;
+  if (caller.return_script != task->script_number) {
+    if (!SwitchScript(task, caller.return_script)) return false;
+  }
+  task->pc = caller.return_pc;
+  return true;
+}
+
+// Moves the task to a label's instruction, switching script when it lies in another one.
+bool GoToInstruction(ScriptTask* task, const script::LabelRecord& label) {
+  if (label.script != task->script_number) {
+    if (!SwitchScript(task, label.script)) return false;
+  }
+  task->pc = label.instruction;
+  return true;
+}
+
+}  // namespace
+
+bool FastGosub(ScriptTask* task, int32_t pc) {
+  const script::LabelRecord* target = QuickGosub(task, pc, true);
+  if (target == nullptr) return false;
+  task->pc = target->instruction;
+  return true;
+}
+
+bool FastReturn(ScriptTask* task, int32_t pc) {
+  const CallFrame* caller = QuickReturn(task, pc, true);
+  if (caller == nullptr) return false;
+  --task->call_depth;
+  task->pc = caller->return_pc;
+  return true;
+}
+
+int8_t CmdGosub() {
+  ScriptTask* const running = Task();
+  if (const script::LabelRecord* target = QuickGosub(running, Exec().current_pc, false)) {
+    return GoToInstruction(running, *target) ? 0 : -1;
+  }
+  if (FetchArgumentsForCall(kGosub) != 0) return -1;
+  ExecutionContext& exec = Exec();
+  ScriptTask* task = Task();
+  int depth = task->call_depth;
+  if (depth + 1 >= kMaxCallDepth) return ReportTooDeep(kGosub, kMaxCallDepth);
+
+  const CallValueTargets params = ParametersOf(task->Call(depth + 1));
+  SetCounts(params, UnpackCallCounts(task->descriptors[exec.current_pc]));
+  int label_position = Given(0);
+  bool only_label = exec.current_arg_count == 1 && label_position == 1;
+  if (!only_label) CopyCallValues(params, kParamIntBase, kParamRealBase, kParamStringBase);
+
+  // A label resolved at load time sits in bytes 2..3 of its record; 0 means unresolved.
+  int32_t index = label_position ? Record(label_position)->gosub_label() : 0;
+  if (index == 0) index = LookUpLabel(Text(label_position));
+  if (index < 0) return -1;
+  const script::LabelRecord* label = Scripts().label(index);
+  if (!label) {
+    runtime::ReportScriptError(kUnknownLabel, true, {Text(label_position)});
+    return -1;
+  }
+
+  CallFrame& caller = task->Call(depth);
+  caller.return_pc = exec.current_pc + 1;
+  caller.return_script = task->script_number;
+  caller.call_line = task->line_numbers ? task->line_numbers[exec.current_pc] : 0;
+  caller.saved_block_depth = uint8_t(task->block_depth);
+  caller.saved_loop_depth = uint8_t(task->loop_depth);
+  task->call_depth = int8_t(depth + 1);
+  return GoToInstruction(task, *label) ? 0 : -1;
+}
+
+int8_t CmdReturn() {
+  if (const CallFrame* caller = QuickReturn(Task(), Exec().current_pc, false)) {
+    return ReturnTo(Task(), *caller) ? 0 : -1;
+  }
+  if (FetchArguments(kReturn) != 0) return -1;
+  ExecutionContext& exec = Exec();
+  ScriptTask* task = Task();
+  if (task->call_depth <= 0) {
+    if (task->system_task) {
+      ReportUnmatched(kReturn, kGosub);
+    } else {
+      EndTask(exec.running_node);  // a task started at a label ends with its RETURN
+    }
+    return -1;
+  }
+  CallFrame& caller = task->Call(task->call_depth - 1);
+  const CallValueTargets results = ResultsOf(caller);
+  SetCounts(results, UnpackCallCounts(task->descriptors[exec.current_pc]));
+  if (exec.current_arg_count > 0) {
+    CopyCallValues(results, kResultIntBase, kResultRealBase, kResultStringBase);
+  }
+  return ReturnTo(task, caller) ? 0 : -1;
+}
+
+}  // namespace corvane::vm

@@ -1,0 +1,245 @@
+// The values a call passes and a return gives back, as the called level and the caller read
+// them, after every sequence of calls that could leave something behind in a call frame: calls
+// passing integers take the quick path and write the frame in place, every other form goes
+// through the generic handlers. Each script runs with the fast executor, with the handlers
+// alone (compiled forms, executor off) and with the token loop alone; the three runs must leave
+// the same variables and the same error, and the expected values pin what they read.
+#include <map>
+
+#include "e2e_support.h"
+#include "script/vm/expr_cache.h"
+#include "script/vm/fast_ops.h"
+
+namespace corvane::e2e {
+namespace {
+
+using nlohmann::json;
+
+struct CallCase {
+  const char* what;
+  const char* globals;
+  const char* body;  // follows "*SYSTEM_START"
+  json expected;     // some of the variables by number (from 1000 in declaration order)
+  int error_id;      // 0: the run ends normally
+};
+
+// Label index 0 stands for a label looked up by name, so calls to it never take the quick path.
+// The label of that index (the lowest hash) is one no script calls.
+constexpr const char* kLabelZero = "*never_called18\nEXIT\n";
+
+enum class Mode { kFastExecutor, kHandlers, kTokenLoop };
+
+GameRun RunInMode(const std::string& source, Mode mode) {
+  vm::expr::EnableCompiledForms(mode != Mode::kTokenLoop);
+  vm::EnableFastExecutor(mode == Mode::kFastExecutor);
+  GameRun run = RunGame(source);
+  vm::expr::EnableCompiledForms(true);
+  vm::EnableFastExecutor(true);
+  return run;
+}
+
+template <size_t N>
+void ExpectAgreement(const CallCase (&cases)[N]) {
+  for (const CallCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = std::string(c.globals) + "*SYSTEM_START\n" + c.body + kLabelZero;
+    const GameRun fast = RunInMode(source, Mode::kFastExecutor);
+    const GameRun handlers = RunInMode(source, Mode::kHandlers);
+    const GameRun tokens = RunInMode(source, Mode::kTokenLoop);
+    ASSERT_TRUE(fast.assembled) << fast.assembler_error;
+    EXPECT_EQ(fast.ErrorId(), c.error_id) << fast.ErrorText();
+    EXPECT_EQ(fast.dump, handlers.dump);
+    EXPECT_EQ(fast.dump, tokens.dump);
+    for (const auto& [number, value] : c.expected.items()) {
+      EXPECT_EQ(fast.Var(number), value) << "variable " << number;
+    }
+  }
+}
+
+// A subroutine that folds every integer parameter (elements 0..16) and its flag into one
+// number, and Fold, the number it gives for the integers a call passed (by number).
+constexpr const char* kFoldParams =
+    "*fold\nsum = 0\nLOOP 17\n"
+    "  sum = sum * 3 + param_int[sys_loop_pass - 1] * 2 + param_int_given[sys_loop_pass - 1]\n"
+    "LOOPEND\nRETURN sum, param_given[0]\n";
+
+int64_t Fold(const std::map<int, int64_t>& passed) {
+  int64_t sum = 0;
+  for (int e = 0; e <= 16; ++e) {
+    const auto it = passed.find(e);
+    const int64_t given = e == 0 ? (passed.empty() ? 0 : 1) : (it != passed.end() ? 1 : 0);
+    sum = sum * 3 + (it != passed.end() ? it->second : 0) * 2 + given;
+  }
+  return sum;
+}
+
+TEST(CallValues, IntegerParametersOfEveryCount) {
+  std::map<int, int64_t> sixteen;
+  for (int i = 1; i <= 16; ++i) sixteen[i] = i;
+  const CallCase cases[] = {
+      {"no, one, two and sixteen integers; each call sees only its own",
+       "global int sum\nglobal int a\nglobal int b\nglobal int c\nglobal int d\nglobal int e\n",
+       "GOSUB *fold 1, 2, 3\nGOSUB *fold\na = result_int[1]\nGOSUB *fold 5\nb = result_int[1]\n"
+       "GOSUB *fold 5, 6\nc = result_int[1]\n"
+       "GOSUB *fold 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16\nd = result_int[1]\n"
+       "GOSUB *fold 4\ne = result_int[1] * 10 + result_int[2]\nEXIT\n",
+       // a label alone passes no count: nothing reads as given
+       {{"1001", 0},
+        {"1002", Fold({{1, 5}})},
+        {"1003", Fold({{1, 5}, {2, 6}})},
+        {"1004", Fold(sixteen)},
+        {"1005", Fold({{1, 4}}) * 10 + 1}},
+       0},
+      {"parameters numbered out of order and with gaps",
+       "global int sum\nglobal int a\nglobal int b\nglobal int c\n",
+       "GOSUB *fold INT3=4, INT1=2\na = result_int[1]\nGOSUB *fold INT2=1, INT4=2\n"
+       "b = result_int[1]\nGOSUB *fold INT4=7\nc = result_int[1]\nEXIT\n",
+       {{"1001", Fold({{1, 2}, {3, 4}})},
+        {"1002", Fold({{2, 1}, {4, 2}})},
+        {"1003", Fold({{4, 7}})}},
+       0},
+  };
+  for (const CallCase& c : cases) {
+    const std::string body = std::string(c.body) + kFoldParams;
+    const CallCase with_fold[] = {{c.what, c.globals, body.c_str(), c.expected, c.error_id}};
+    ExpectAgreement(with_fold);
+  }
+}
+
+TEST(CallValues, NothingStaleAfterAnyCall) {
+  const CallCase cases[] = {
+      {"integers after reals and texts: the values not passed read as never given",
+       "global real r1\nglobal int rg\nglobal str s1\nglobal int sg\nglobal int n\n",
+       "GOSUB *f 1, 2.5, \"abc\"\nGOSUB *f 7\nGOSUB *g REAL2=1.0, STR2=\"x\"\nEXIT\n"
+       "*f\nn = n * 10 + param_int[1]\nRETURN\n"
+       "*g\nr1 = param_real[1]\nrg = param_real_given[1] + param_given[1] * 10\n"
+       "s1 = param_str[1]\nsg = param_str_given[1]\nRETURN\n",
+       {{"1000", 0.0}, {"1001", 0}, {"1002", ""}, {"1003", 0}, {"1004", 17}},
+       0},
+      {"a wider call before a narrower one: the integers in between are reset",
+       "global int a\nglobal int b\nglobal int c\n",
+       "GOSUB *f 1, 2, 3\nGOSUB *f INT2=9\nEXIT\n"
+       "*f\na = a * 10 + param_int[1]\nb = b * 10 + param_int_given[1]\n"
+       "c = c * 100 + param_int[2] * 10 + param_int[3]\nRETURN\n",
+       {{"1000", 10}, {"1001", 10}, {"1002", 23 * 100 + 90}},
+       0},
+      {"parameters a script wrote are reset by the next call",
+       "global int a\nglobal int b\nglobal real r\n",
+       "GOSUB *h INT3=1\nGOSUB *h INT3=2\nGOSUB *w REAL2=1.0\nGOSUB *w INT1=4\n"
+       "GOSUB *w REAL2=3.0\nEXIT\n"
+       "*h\na = a * 100 + param_int[1] * 10 + param_int[2]\nb = b * 10 + param_int[0]\n"
+       "param_int[1] = 50\nparam_int[2] += 7\nparam_int[0] = 9\nRETURN\n"
+       "*w\nr = r * 10 + param_real[1]\nparam_real[1] = 2.5\nRETURN\n",
+       // element 0 is never reset by a call
+       {{"1000", 0}, {"1001", 9}, {"1002", 0.0}},
+       0},
+      {"results of every kind, then integers only, then the other kinds again",
+       "global int i\nglobal real q\nglobal str s\nglobal int g\nglobal real q2\nglobal str s2\n"
+       "global int g2\n",
+       "GOSUB *r1\ni = result_int[1]\nq = result_real[1]\ns = result_str[1]\n"
+       "GOSUB *r2\ng = result_real_given[1] * 100 + result_str_given[1] * 10 + "
+       "result_int_given[1]\n"
+       "GOSUB *r3\nq2 = result_real[1]\ns2 = result_str[1]\n"
+       "g2 = result_given[1] * 100 + result_given[2] * 10 + result_int_given[0]\nEXIT\n"
+       "*r1\nRETURN 1, 2.5, \"x\"\n*r2\nRETURN 5\n*r3\nRETURN REAL2=1.0, STR2=\"y\"\n",
+       {{"1000", 1},
+        {"1001", 2.5},
+        {"1002", "x"},
+        {"1003", 1},
+        {"1004", 0.0},
+        {"1005", ""},
+        {"1006", 10}},
+       0},
+      {"a wider return before a narrower one",
+       "global int a\nglobal int b\n",
+       "GOSUB *r 3\na = result_int[1] * 100 + result_int[2] * 10 + result_int[3]\nGOSUB *r 1\n"
+       "b = result_int[1] * 100 + result_int[2] * 10 + result_int_given[1]\nEXIT\n"
+       "*r\nIF param_int[1] == 3\n  RETURN 1, 2, 3\nIFEND\nRETURN INT2=8\n",
+       {{"1000", 123}, {"1001", 80}},
+       0},
+      {"parameters past the count and element 0 read 0",
+       "global int a\n",
+       "GOSUB *f 5, 6\nEXIT\n"
+       "*f\na = param_int[3] * 1000 + param_int[16] * 100 + param_int[0] * 10 + param_int[2]\n"
+       "RETURN\n",
+       {{"1000", 6}},
+       0},
+  };
+  ExpectAgreement(cases);
+}
+
+TEST(CallValues, NestingAndDepth) {
+  const CallCase cases[] = {
+      {"each level keeps its own parameters and sees its callee's results",
+       "global int a\nglobal int b\n",
+       "GOSUB *outer 3, 4\na = result_int[1]\nEXIT\n"
+       "*outer\nGOSUB *inner param_int[2], 10\n"
+       "b = param_int[1] * 1000 + param_int[2] * 100 + result_int[1]\n"
+       "RETURN result_int[1] + param_int[1]\n"
+       "*inner\nRETURN param_int[1] * param_int[2]\n",
+       {{"1000", 43}, {"1001", 3440}},
+       0},
+      {"recursion down to the deepest level a call may reach",
+       "global int deepest\nglobal int total\n",
+       "GOSUB *r 1\ntotal = result_int[1]\nEXIT\n"
+       "*r\ndeepest = param_int[1]\nIF param_int[1] < 63\n  GOSUB *r param_int[1] + 1\nIFEND\n"
+       "RETURN result_int[1] + param_int[1]\n",
+       {{"1000", 63}, {"1001", 63 * 64 / 2}},
+       0},
+      {"one call past the deepest level is an error",
+       "global int deepest\n",
+       "GOSUB *r 1\nEXIT\n"
+       "*r\ndeepest = param_int[1]\nIF param_int[1] < 64\n  GOSUB *r param_int[1] + 1\nIFEND\n"
+       "RETURN\n",
+       {{"1000", 63}},
+       101600},
+      {"RETURN outside a call after calls returned",
+       "global int x\n",
+       "GOSUB *f 2\nx = result_int[1]\nRETURN 1\nEXIT\n*f\nRETURN param_int[1]\n",
+       {{"1000", 2}},
+       101300},
+      {"a call to a label in a loop of calls with values read in loops",
+       "global int x\n",
+       "LOOP 5\n  GOSUB *add sys_loop_pass, 3\n  x = x + result_int[1]\nLOOPEND\nEXIT\n"
+       "*add\nRETURN param_int[1] * param_int[2]\n",
+       {{"1000", 45}},
+       0},
+  };
+  ExpectAgreement(cases);
+}
+
+// Calls between two scripts go through the handlers, which switch scripts; the values they pass
+// and return are the same in every mode.
+TEST(CallValues, AcrossScripts) {
+  const std::vector<std::pair<std::string, std::string>> scripts = {
+      {"main.qvs",
+       "global int x\nglobal real q\nglobal str s\n*SYSTEM_START\nLOOP 3\n"
+       "  GOSUB *other sys_loop_pass, 0.5, \"p\"\n  x = x * 100 + result_int[1] * 10 + "
+       "result_int_given[2]\n  q = q + result_real[1]\n  s = s + result_str[1]\n"
+       "  GOSUB *ints sys_loop_pass\n  x = x + result_int[1]\nLOOPEND\nEXIT\n"},
+      {"sub.qvs",
+       "*other\nRETURN param_int[1] * 2, param_real[1] * param_int[1], param_str[1] + "
+       "str(param_int[1])\n*ints\nRETURN param_int[1] + param_real_given[1]\n" +
+           std::string(kLabelZero)}};
+  auto run = [&](Mode mode) {
+    vm::expr::EnableCompiledForms(mode != Mode::kTokenLoop);
+    vm::EnableFastExecutor(mode == Mode::kFastExecutor);
+    const std::string dir = FreshGameDirForThisTest();
+    std::string error;
+    EXPECT_TRUE(testing::AssembleScripts(scripts, "", dir, &error)) << error;
+    GameRun result = RunGameFolder(dir);
+    vm::expr::EnableCompiledForms(true);
+    vm::EnableFastExecutor(true);
+    return result;
+  };
+  const GameRun fast = run(Mode::kFastExecutor);
+  EXPECT_EQ(fast.ErrorId(), 0) << fast.ErrorText();
+  EXPECT_EQ(fast.Var("1000"), ((20 + 1) * 100 + 40 + 2) * 100 + 60 + 3);
+  EXPECT_EQ(fast.Var("1001"), 3.0);
+  EXPECT_EQ(fast.Var("1002"), "p1p2p3");
+  EXPECT_EQ(fast.dump, run(Mode::kHandlers).dump);
+  EXPECT_EQ(fast.dump, run(Mode::kTokenLoop).dump);
+}
+
+}  // namespace
+}  // namespace corvane::e2e
