@@ -179,12 +179,19 @@ template <bool kPair>
   return true;
 }
 
-// After a call or a return, which may enter code that runs under other loops: the pass counter's
-// slot follows the loop depth, and the slots are checked again (a call does not change the
-// variable storage today; the check costs one comparison).
-inline void AfterCall(SlotTable* slots, const ScriptTask* task) {
-  ValidateSlots(slots);
+// After an instruction that may have changed the loop depth: the pass counter's slot, and the
+// innermost loop's frame, which LOOPEND uses.
+inline LoopFrame* AfterLoopChange(SlotTable* slots, const ScriptTask* task) {
   AimLoopPassSlot(slots, task);
+  return InnermostLoop(task);
+}
+
+// After a call or a return, which may enter code that runs under other loops: as after a loop
+// change, and the slots are checked again (a call does not change the variable storage today;
+// the check costs one comparison).
+inline LoopFrame* AfterCall(SlotTable* slots, const ScriptTask* task) {
+  ValidateSlots(slots);
+  return AfterLoopChange(slots, task);
 }
 
 // The break and continue commands without records read no arguments, but the fetch they stand
@@ -283,7 +290,7 @@ void FuseShortCode(FastOp* op) {
   const bool let = op->kind == FastKind::kLetInteger && op->target != nullptr;
   if (code[1].code == RegCode::kEnd) {
     if (!let) return;
-    op->kind = FastKind::kLetSlot;
+    op->kind = op->reg_let_operator == let::kAdd ? FastKind::kLetSlotAdd : FastKind::kLetSlot;
     op->left = code[0].slot;
     return;
   }
@@ -353,7 +360,9 @@ void RunFastOps(ScriptTask* task) {
   // pass counter's slot moves only with the loop depth.
   SlotTable* const slots = ops[pc].slots;
   ValidateSlots(slots);
-  AimLoopPassSlot(slots, task);
+  // The innermost loop's frame, while the loop depth stays as it is (frames live as long as
+  // their task).
+  LoopFrame* loop = AfterLoopChange(slots, task);
   // Quit may be asked for from outside the running handler (another thread, a signal). Nothing
   // the executor runs sets it, so it is looked at after every jump that may go backwards:
   // every cycle of instructions has one, and a run without one ends at a handler, after which
@@ -366,8 +375,8 @@ void RunFastOps(ScriptTask* task) {
                                 &&else_if,        &&else_op,    &&branch_end,  &&if_end,
                                 &&loop_end,       &&loop_break, &&block_break, &&loop_continue,
                                 &&block_continue, &&gosub,      &&return_op,   &&let_slot,
-                                &&let_pair,       &&if_op,      &&else_if};
-  static_assert(sizeof kCode / sizeof kCode[0] == size_t(FastKind::kElseIfPair) + 1);
+                                &&let_pair,       &&if_op,      &&else_if,     &&let_slot_add};
+  static_assert(sizeof kCode / sizeof kCode[0] == size_t(FastKind::kLetSlotAdd) + 1);
   const FastOp* op = nullptr;
 #define CORVANE_NEXT()                                  \
   do {                                                  \
@@ -396,6 +405,17 @@ let_slot:
   if (!LetFused<false>(*op)) goto generic;
   ++pc;
   CORVANE_NEXT();
+let_slot_add : {
+  int64_t* element = nullptr;
+  const int64_t* value = op->left->ptr;
+  if (value == nullptr || !RegTargetElement(*op->target, &element)) {
+    if (!LetInteger(*op)) goto generic;
+  } else {
+    *element = expr::IntAdd(*element, *value);
+  }
+  ++pc;
+  CORVANE_NEXT();
+}
 let_pair:
   if (!LetFused<true>(*op)) goto generic;
   ++pc;
@@ -438,6 +458,11 @@ branch_end : {
   if (task->block_depth <= 0) goto generic;
   const int32_t at = pc;
   pc = task->Block(task->block_depth - 1).end_pc;
+  // The clause's end leads to the block's IFEND, which closes the block: done here at once.
+  if (static_cast<uint32_t>(pc) < count && ops[pc].kind == FastKind::kIfEnd) {
+    CloseBlock(task);
+    ++pc;
+  }
   CORVANE_JUMPED(at);
 }
 if_end:
@@ -446,24 +471,24 @@ if_end:
   ++pc;
   CORVANE_NEXT();
 loop_end : {
-  if (task->loop_depth <= 0) goto generic;
+  if (loop == nullptr) goto generic;
   const int32_t at = pc;
-  pc = EndLoopPass(task, pc + 1);
-  if (pc == at + 1) AimLoopPassSlot(slots, task);  // the loop closed
+  pc = EndLoopPass(task, *loop, pc + 1);
+  if (pc == at + 1) loop = AfterLoopChange(slots, task);  // the loop closed
   CORVANE_JUMPED(at);
 }
 gosub : {
   const int32_t at = pc;
   if (!FastGosub(task, pc)) goto generic;
   pc = task->pc;
-  AfterCall(slots, task);
+  loop = AfterCall(slots, task);
   CORVANE_JUMPED(at);
 }
 return_op : {
   const int32_t at = pc;
   if (!FastReturn(task, pc)) goto generic;
   pc = task->pc;
-  AfterCall(slots, task);
+  loop = AfterCall(slots, task);
   CORVANE_JUMPED(at);
 }
 loop_break : {
@@ -488,7 +513,7 @@ block_break : {
   ClearFetch();
   const int32_t at = pc;
   pc = BreakBlock(task, k - 1);
-  AimLoopPassSlot(slots, task);
+  loop = AfterLoopChange(slots, task);
   CORVANE_JUMPED(at);
 }
 block_continue : {
@@ -497,7 +522,7 @@ block_continue : {
   ClearFetch();
   const int32_t at = pc;
   pc = ContinueBlock(task, k - 1);
-  AimLoopPassSlot(slots, task);
+  loop = AfterLoopChange(slots, task);
   CORVANE_JUMPED(at);
 }
 leave:

@@ -48,6 +48,7 @@ enum class FastKind : uint8_t {
   kLetPair,
   kIfPair,
   kElseIfPair,
+  kLetSlotAdd,  // kLetSlot whose operator is "+=", the usual counter
 };
 
 struct FastOp {
