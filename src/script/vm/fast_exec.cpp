@@ -179,6 +179,26 @@ template <bool kPair>
   return true;
 }
 
+// From the clause after an IF whose condition was false (the block just opened, ending at
+// `end`): the ELSEIF clauses of two slots and an operator are decided here without a dispatch
+// each, and an ELSE marker is passed over, exactly as their own records would. Stops at the
+// first clause it cannot decide, the first taken clause's body, or a jump that does not go
+// forwards (its record then runs it, with the quit check).
+inline int32_t SkipFalseClauses(const FastOp* ops, uint32_t count, int32_t pc, int32_t end) {
+  while (static_cast<uint32_t>(pc) < count) {
+    const FastOp& clause = ops[pc];
+    if (clause.kind == FastKind::kElse) return pc + 1;
+    if (clause.kind != FastKind::kElseIfPair) return pc;
+    int64_t taken = 0;
+    if (!PairValue(clause, &taken)) return pc;
+    if (taken != 0) return pc + 1;
+    const int32_t next = clause.next != 0 ? clause.next : end;
+    if (next <= pc) return pc;
+    pc = next;
+  }
+  return pc;
+}
+
 // After an instruction that may have changed the loop depth: the pass counter's slot, and the
 // innermost loop's frame, which LOOPEND uses.
 inline LoopFrame* AfterLoopChange(SlotTable* slots, const ScriptTask* task) {
@@ -435,7 +455,12 @@ if_op : {
   frame.end_pc = op->end;
   task->block_depth = int8_t(depth + 1);
   const int32_t at = pc;
-  pc = condition != 0 ? pc + 1 : (op->next != 0 ? op->next : op->end);
+  if (condition != 0) {
+    ++pc;
+  } else {
+    pc = op->next != 0 ? op->next : op->end;
+    pc = SkipFalseClauses(ops, count, pc, op->end);
+  }
   CORVANE_JUMPED(at);
 }
 else_if : {
