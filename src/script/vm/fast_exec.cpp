@@ -379,6 +379,7 @@ void RunFastOps(ScriptTask* task) {
   // counter of another task: the slots stay valid for the whole run once checked here, and the
   // pass counter's slot moves only with the loop depth.
   SlotTable* const slots = ops[pc].slots;
+  if (slots == nullptr) return;  // records not built by BuildFastOps
   ValidateSlots(slots);
   // The innermost loop's frame, while the loop depth stays as it is (frames live as long as
   // their task).
