@@ -18,6 +18,7 @@
 #include "script/vm/expr_cache.h"
 #include "script/vm/expr_compiled.h"
 #include "script/vm/expr_quick.h"
+#include "script/vm/expr_slots.h"
 #include "script/vm/system_variable_hooks.h"
 #include "script/vm/variables.h"
 
@@ -31,12 +32,13 @@ void SetUpOnce() {
   done = true;
   fuzz::InstallQuietHeadless();
   vm::AllocateVariableTable(1010);
-  const int32_t scalar[] = {1}, row[] = {4}, grid[] = {3, 3};
+  const int32_t scalar[] = {1}, row[] = {4}, grid[] = {3, 3}, list[] = {5};
   vm::DeclareVariable(1000, vm::VarType::kInteger, scalar, 0, {7, 0, ""});
   vm::DeclareVariable(1001, vm::VarType::kReal, row, 1, {0, 2.5, ""});
   vm::DeclareVariable(1002, vm::VarType::kString, row, 1, {0, 0, "abc"});
   vm::DeclareVariable(1003, vm::VarType::kInteger, grid, 2, {3, 0, ""});
   vm::DeclareVariable(1004, vm::VarType::kString, scalar, 0, {0, 0, "xy"});
+  vm::DeclareVariable(1005, vm::VarType::kInteger, list, 1, {-4, 0, ""});
   // System variables read through the hooks: an integer array, a real and a text.
   const int32_t sixteen[] = {16};
   vm::DeclareVariable(0, vm::VarType::kInteger, sixteen, 1, {0, 0, ""});
@@ -117,6 +119,15 @@ void CheckCompiledForms(const uint8_t* expr, uint32_t length) {
   int64_t value = 0;
   if (vm::expr::QuickIntegerValue(compiled, &value)) {
     Require(!slow.failed && value == slow.integer);
+  }
+  if (vm::slots::RunProgramOnce(compiled.steps, compiled.int_count, &value) == 1) {
+    Require(!slow.failed && value == slow.integer);
+  }
+  int64_t* target = nullptr;
+  if (vm::slots::TargetOnce(compiled.steps, compiled.int_count, &target) == 1) {
+    const vm::VariableRecord* r = vm::FindVariable(slow.last.number);
+    Require(!slow.failed && r != nullptr && r->type == vm::VarType::kInteger &&
+            target == r->ints.data() + slow.last.element);
   }
   vm::VariableRecord* record = nullptr;
   int64_t element = 0;

@@ -239,6 +239,62 @@ TEST(CompiledFormScripts, ControlFlowAgreesWithTheHandlers) {
   ExpectAgreement(cases);
 }
 
+// The executor reads plain integer variables and arrays through pointers cached in a slot table
+// and taken again whenever the variable storage changed. Each case changes the storage of the
+// variables a fast loop uses between its passes (declared again with another shape or type,
+// resized so that the elements move, declared by a call, loaded from a save), and runs
+// expressions of every operator with operands on either side.
+TEST(CompiledFormScripts, SlotsFollowTheVariableStorage) {
+  const FormCase cases[] = {
+      {"variables declared again with other sizes and types between passes",
+       "global int x[1] = 1\nglobal int y\nglobal int z = 1\n",
+       "LOOP 8\n  x[0] += sys_loop_pass\n  z += 1\n  y = y * 3 + x[0] % 1000 + z\n"
+       "  IF sys_loop_pass == 2\n    DIMINT x[300] 5\n    DIMREAL z 2.5\n"
+       "  ELSEIF sys_loop_pass == 4\n    DIMREAL x[2] 2.5\n    DIMINT z 40\n"
+       "  ELSEIF sys_loop_pass == 6\n    DIMINT x[1] 40\n  IFEND\nLOOPEND\n",
+       {{"1000", {55}}, {"1002", 44}},
+       0},
+      {"an array grown on every pass, its elements moving",
+       "global int a[1] = 1\nglobal int s\nglobal int j\n",
+       "LOOP 40\n  VAROP SRC=a[] RESIZE+=1\n  j = sys_loop_pass\n  a[j] = j * 2\n"
+       "  s = s + a[j] + a[j / 2]\nLOOPEND\n",
+       {{"1001", 2441}},
+       0},
+      {"an array shrunk under a loop that reads its last element",
+       "global int a[8] = 3\nglobal int s\nglobal int j = 7\n",
+       "LOOP 4\n  s = s * 10 + a[j]\n  IF sys_loop_pass == 2\n    VAROP SRC=a[] RESIZE=4\n"
+       "  IFEND\nLOOPEND\n",
+       {{"1001", 33}},
+       107010},
+      {"a call in the loop declares the variable the loop reads",
+       "global int t[1] = 1\nglobal int u\n",
+       "LOOP 5\n  u = u * 10 + t[0]\n  GOSUB *redo sys_loop_pass\n  u += t[0]\nLOOPEND\nEXIT\n"
+       "*redo\nDIMINT t[4] param_int[1]\nRETURN\n",
+       {{"1000", {5, 5, 5, 5}}, {"1001", 23579}},
+       0},
+      {"an array loaded from a save between passes",
+       "global int a[3] = 2\nglobal int s\n",
+       "LOOP 6\n  s = s * 10 + a[1] + a[2]\n  IF sys_loop_pass == 1\n    SAVE DNO=1 VAR=a[]\n"
+       "    SAVE NAME=\"slots\"\n  IFEND\n  a[1] += 1\n  IF sys_loop_pass == 3\n"
+       "    LOAD NAME=\"slots\" DNO=1 VAR=a[]\n  IFEND\nLOOPEND\n",
+       {{"1000", {2, 5, 2}}, {"1001", 456456}},
+       0},
+      {"every operator with operands on either side, nested on both",
+       "global int a = 100\nglobal int b = 7\nglobal int k\nglobal int r[10]\n",
+       "LOOP 3\n  k = sys_loop_pass - 2\n  r[0] = r[0] * 7 + (1000 - (a * k))\n"
+       "  r[1] = r[1] * 7 + 1000 / (k + b - 7)\n  r[2] = r[2] * 7 + 1000 % (k + 3)\n"
+       "  r[3] = (a + k) * (a - k) - r[3]\n"
+       "  r[4] = r[4] + (5 < (a * k)) + (5 > (k * 9)) * 2 + ((k * 2) <= 0) * 4 + (0 >= (k - 1)) * "
+       "8\n"
+       "  r[5] = -(a * k) + -k * 3\n  r[6] = r[6] * 100 + ((k & 3) | (a ^ k))\n"
+       "  r[7] = r[7] * 10000 + (k && a) + (k || 0) * 10 + (k == (b - 8)) * 100 + (k != 0) * 1000\n"
+       "  r[8] = 4611686018427387904 * (k + 3)\n"
+       "  r[9] = r[9] + (-9223372036854775807 - 1) / (k * k * k) % (k - 5)\nLOOPEND\n",
+       json::object(), 0},
+  };
+  ExpectAgreement(cases);
+}
+
 // A loop calling into another script, whose locals are declared when it first loads: the
 // executor runs the loop and gives the calls to the handlers, which switch scripts. Developer
 // mode keeps the generic loop; all four runs leave the same variables.

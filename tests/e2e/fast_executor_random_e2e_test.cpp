@@ -1,5 +1,6 @@
 // Random loop programs (counted and WHILE loops, IF chains, BREAK and CONTINUE, LET with every
-// integer operator over variables, elements, the pass counter and a real) run with the fast
+// integer operator over variables, elements, the pass counter and a real, variables declared
+// again or resized inside the loops) run with the fast
 // executor, with the handlers alone and with the token loop alone: every run must leave the same
 // variables and the same error, with its line. Indices and divisors are sometimes out of range
 // or zero, so that runs also end inside loops with the handlers' errors.
@@ -30,7 +31,11 @@ class ProgramWriter {
   int Pick(int n) { return int(rng_() % unsigned(n)); }
 
   std::string Operand() {
-    switch (Pick(8)) {
+    switch (Pick(10)) {
+      case 8:
+        return Pick(2) ? "-x" : "4611686018427387903";
+      case 9:
+        return Pick(2) ? "a[(x + y) % 5]" : "(1000 - (y * x))";
       case 0:
         return std::to_string(Pick(9) - 3);
       case 1:
@@ -77,9 +82,28 @@ class ProgramWriter {
     for (int s = 0; s < count; ++s) Statement(depth, indent, loops);
   }
 
+  // A command that changes the storage of a variable the loops read: declared again with
+  // another shape or type, or resized.
+  std::string StorageChange() {
+    switch (Pick(5)) {
+      case 0:
+        return "DIMINT a[" + std::to_string(3 + Pick(6)) + "] " + std::to_string(Pick(5));
+      case 1:
+        return "VAROP SRC=a[] RESIZE=" + std::to_string(3 + Pick(7));
+      case 2:
+        return "DIMINT x " + std::to_string(Pick(9));
+      case 3:
+        return "DIMREAL y 1.5";
+      default:
+        return "DIMINT y " + std::to_string(Pick(7));
+    }
+  }
+
   void Statement(int depth, int indent, int loops) {
     const int kind = depth > 0 ? Pick(7) : Pick(2);
-    if (kind <= 1) {
+    if (loops > 0 && Pick(10) == 0) {
+      Line(indent, StorageChange());
+    } else if (kind <= 1) {
       Let(indent);
     } else if (kind == 2 && loops > 0) {
       Line(indent, "IF " + Expression(0));
@@ -128,7 +152,8 @@ GameRun RunInMode(const std::string& source, Mode mode) {
 
 TEST(FastExecutorRandomPrograms, AgreeWithTheHandlersAndTheTokenLoop) {
   int ended_with_error = 0;
-  for (uint32_t seed = 1; seed <= 24; ++seed) {
+  constexpr uint32_t kPrograms = 40;
+  for (uint32_t seed = 1; seed <= kPrograms; ++seed) {
     const std::string source = ProgramWriter(seed).Program();
     SCOPED_TRACE(source);
     const GameRun fast = RunInMode(source, Mode::kFastExecutor);
@@ -139,7 +164,7 @@ TEST(FastExecutorRandomPrograms, AgreeWithTheHandlersAndTheTokenLoop) {
   }
   // The programs must exercise both outcomes for the comparison to mean anything.
   EXPECT_GT(ended_with_error, 0);
-  EXPECT_LT(ended_with_error, 24);
+  EXPECT_LT(ended_with_error, int(kPrograms));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "script/vm/expr_cache.h"
 #include "script/vm/expr_compiled.h"
 #include "script/vm/expr_quick.h"
+#include "script/vm/expr_slots.h"
 #include "vm_expr/vm_expr_fixture.h"
 
 namespace corvane::vm::testing {
@@ -105,9 +106,12 @@ void AppendTree(std::mt19937& rng, int depth, Tokens* t) {
   static const char kBinary[] = "+-*/%AO^&|=!<>SZ";
   auto pick = [&](int n) { return int(rng() % unsigned(n)); };
   switch (depth <= 0 ? pick(3) : pick(7)) {
-    case 0:
-      t->Int(int64_t(pick(40)) - 10);
+    case 0: {
+      // Mostly small numbers; now and then the edges where the operators wrap or refuse.
+      static const int64_t kEdges[] = {INT64_MIN, INT64_MAX, -1, 0};
+      t->Int(pick(8) == 0 ? kEdges[pick(4)] : int64_t(pick(40)) - 10);
       break;
+    }
     case 1:
       t->Real(double(pick(100)) / 8 - 3);
       break;
@@ -136,14 +140,18 @@ void AppendTree(std::mt19937& rng, int depth, Tokens* t) {
         t->Close();
         break;
       }
-      const bool grid = pick(2) == 0;
-      t->Open(grid ? kIntGrid : kRealList, pick(8) == 0 ? '#' : 0);
+      const int kind = pick(3);  // a grid, a real list or an integer list
+      const bool grid = kind == 0;
+      t->Open(grid ? kIntGrid : kind == 1 ? kRealList : kIntList, pick(8) == 0 ? '#' : 0);
       const int count = grid ? 2 - (pick(10) == 0) : 1;
       for (int i = 0; i < count; ++i) {
-        if (pick(3) == 0) {
+        const int r = pick(4);
+        if (r == 0) {
           AppendTree(rng, depth - 2, t);
+        } else if (r == 1 && !grid) {
+          t->Var(kInt);  // the one-index element by a variable
         } else {
-          t->Int(pick(grid ? 11 : 5));
+          t->Int(pick(grid ? 11 : kind == 1 ? 5 : 7));
         }
       }
       t->Close();
@@ -200,6 +208,8 @@ TEST_F(EvaluatorRandomTest, CompiledFormsAgreeWithTheTokenLoop) {
   int text_expressions = 0;
   int clean_texts = 0;
   int quick_values = 0;
+  int register_values = 0;
+  int register_targets = 0;
   for (int n = 0; n < 4000; ++n) {
     std::string bytes;
     if (n % 3 == 0) {
@@ -261,6 +271,22 @@ TEST_F(EvaluatorRandomTest, CompiledFormsAgreeWithTheTokenLoop) {
         ASSERT_EQ(value, slow.integer);
         ++quick_values;
       }
+      // The fast executor's register code and LET targets: the same value or element, and
+      // only where the token loop reports nothing.
+      int64_t register_value = 0;
+      if (slots::RunProgramOnce(compiled.steps, compiled.int_count, &register_value) == 1) {
+        ASSERT_EQ(slow.error, 0);
+        ASSERT_EQ(register_value, slow.integer);
+        ++register_values;
+      }
+      int64_t* element = nullptr;
+      if (slots::TargetOnce(compiled.steps, compiled.int_count, &element) == 1) {
+        ASSERT_EQ(slow.error, 0);
+        const VariableRecord* record = FindVariable(slow.last.number);
+        ASSERT_TRUE(record != nullptr && record->type == VarType::kInteger);
+        ASSERT_EQ(element, record->ints.data() + slow.last.element);
+        ++register_targets;
+      }
     }
   }
   expr::EnableCompiledForms(true);
@@ -270,6 +296,8 @@ TEST_F(EvaluatorRandomTest, CompiledFormsAgreeWithTheTokenLoop) {
   EXPECT_GT(text_expressions, 500) << text_expressions;
   EXPECT_GT(clean_texts, 400) << clean_texts;
   EXPECT_GT(quick_values, 1000) << quick_values;
+  EXPECT_GT(register_values, 800) << register_values;
+  EXPECT_GT(register_targets, 30) << register_targets;
 }
 
 }  // namespace

@@ -151,7 +151,8 @@ TEST_F(VariableStoreTest, WalkVisitsDeclaredUserVariablesInOrder) {
     seen.push_back(n);
     EXPECT_NE(record.type, VarType::kUndeclared);
   });
-  EXPECT_EQ(seen, (std::vector<int32_t>{kInt, kIntGrid, kReal, kText, kTextList, kRealList}));
+  EXPECT_EQ(seen,
+            (std::vector<int32_t>{kInt, kIntGrid, kReal, kText, kTextList, kRealList, kIntList}));
 }
 
 TEST_F(VariableStoreTest, LetOperators) {

@@ -26,6 +26,7 @@ enum : int {
   kText = 1003,      // string scalar, "abc"
   kTextList = 1004,  // string [3]: "x", "yy", ""
   kRealList = 1005,  // real [4], all 0.25
+  kIntList = 1006,   // integer [6]: 0, 3, 6, ... 15
   kUndeclared = 1500,
   kSysText = 127,  // string system variable [1000] served by the test hook
   kSysReal = 10,   // real system variable without a write rule
@@ -87,6 +88,8 @@ class VmExprTest : public ::testing::Test {
     SetElementFromText(kTextList, 0, "x");
     SetElementFromText(kTextList, 1, "yy");
     Declare(kRealList, VarType::kReal, {4}, RealInit(0.25));
+    Declare(kIntList, VarType::kInteger, {6}, {});
+    for (int e = 0; e < 6; ++e) SetElementFromInteger(kIntList, e, 3 * e);
     Declare(kIndirectInteger, VarType::kInteger, {}, {});
     Declare(kIndirectReal, VarType::kReal, {}, {});
     Declare(kIndirectText, VarType::kString, {}, {});

@@ -8,10 +8,15 @@
 
 namespace corvane::vm {
 
-// At a loop's end: another pass goes back to the body; the last one closes the loop and goes on
-// at `after` (the instruction after the end).
-inline int32_t EndLoopPass(ScriptTask* task, int32_t after) {
-  LoopFrame& frame = task->Loop(task->loop_depth - 1);
+// The innermost loop's frame, or nullptr outside loops (or before its frame exists).
+inline LoopFrame* InnermostLoop(const ScriptTask* task) {
+  const int depth = task->loop_depth;
+  return depth > 0 && depth <= kMaxLoopDepth ? task->loop_stack[depth - 1].get() : nullptr;
+}
+
+// At the end of the innermost loop, whose frame is given: another pass goes back to the body;
+// the last one closes the loop and goes on at `after` (the instruction after the end).
+inline int32_t EndLoopPass(ScriptTask* task, LoopFrame& frame, int32_t after) {
   if (frame.count != -1 && frame.pass >= frame.count) {
     --task->loop_depth;
     frame.pass = 0;
@@ -22,6 +27,10 @@ inline int32_t EndLoopPass(ScriptTask* task, int32_t after) {
   ++frame.pass;
   task->block_depth = frame.saved_block_depth;
   return frame.body_start;
+}
+
+inline int32_t EndLoopPass(ScriptTask* task, int32_t after) {
+  return EndLoopPass(task, task->Loop(task->loop_depth - 1), after);
 }
 
 // Leaves loop k and the loops inside it: its end runs as the last pass.

@@ -20,10 +20,12 @@
 // of the token loop.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "script/vm/expr_arith.h"
+#include "script/vm/expr_slot_types.h"
 #include "script/vm/fast_ops.h"
 
 namespace corvane::script {
@@ -176,6 +178,10 @@ struct CompiledScript {
   std::vector<IntStep> int_steps;
   TextStorage texts;
   std::vector<FastOp> fast_ops;  // one per instruction (BuildFastOps)
+  // The executor's register code and the slot table it reads through (expr_slots.h).
+  std::unique_ptr<SlotTable> slot_table;
+  std::vector<RegInstr> reg_code;
+  std::vector<RegTarget> reg_targets;
 };
 
 // Compiles every argument record of a loaded program into program->compiled and points

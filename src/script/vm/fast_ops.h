@@ -20,7 +20,11 @@ struct ScriptProgram;
 namespace corvane::vm {
 
 struct CompiledExpression;
+struct RegInstr;
+struct RegTarget;
 struct ScriptTask;
+struct SlotTable;
+struct VarSlot;
 
 enum class FastKind : uint8_t {
   kGeneric,     // the handler runs it
@@ -38,6 +42,13 @@ enum class FastKind : uint8_t {
   kBlockContinue,
   kGosub,  // GOSUB and RETURN with integer values inside the running script
   kReturn,
+  // Forms of kLetInteger, kIf and kElseIf whose value is one slot, or two slots and an
+  // operator (`x += 1`, `IF k == 0`), computed without running register code.
+  kLetSlot,
+  kLetPair,
+  kIfPair,
+  kElseIfPair,
+  kLetSlotAdd,  // kLetSlot whose operator is "+=", the usual counter
 };
 
 struct FastOp {
@@ -47,6 +58,17 @@ struct FastOp {
   int32_t end = 0;                             // kIf: the IFEND
   const CompiledExpression* first = nullptr;   // the condition; LET's target
   const CompiledExpression* second = nullptr;  // LET's value
+  // The register code of the condition or LET's value, and LET's target, when they have one
+  // (expr_slots.h); the compiled expressions above decide when it gives way.
+  const RegInstr* code = nullptr;
+  const RegTarget* target = nullptr;
+  SlotTable* slots = nullptr;     // the script's slot table, in every record
+  const VarSlot* left = nullptr;  // kLetSlot, kLetPair, kIfPair, kElseIfPair: the operands
+  const VarSlot* right = nullptr;
+  uint8_t pair_action = 0;  // the IntAction between them
+  // The LET operator that goes with the register code and the fused values: `x = x + e` runs
+  // as `x += e`, its code without the last addition. let_operator stays for the general path.
+  uint8_t reg_let_operator = 0;
 };
 
 // One record per instruction of a program whose handlers are bound and whose expressions are

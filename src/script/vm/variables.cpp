@@ -14,6 +14,7 @@ namespace store {
 std::vector<VariableRecord> g_variables;
 VariableRecord* g_variable_data = nullptr;
 uint32_t g_variable_count = 0;
+uint64_t g_storage_generation = 1;
 }  // namespace store
 
 using store::g_variables;
@@ -145,6 +146,7 @@ bool AllocateVariableTable(int32_t count) {
     g_variables.swap(table);
     store::g_variable_data = g_variables.data();
     store::g_variable_count = static_cast<uint32_t>(g_variables.size());
+    store::StorageChanged();
   } catch (const std::bad_alloc&) {
     runtime::OnAllocationFailure();
     ResetVariableTable();
@@ -165,6 +167,7 @@ void ResetVariableTable() {
   std::vector<VariableRecord>().swap(g_variables);
   store::g_variable_data = nullptr;
   store::g_variable_count = 0;
+  store::StorageChanged();
 }
 
 VariableRecord* FindVariable(int32_t number) {
@@ -210,6 +213,7 @@ bool DeclareVariable(int32_t number, VarType type, const int32_t* dims, int dim_
   for (int i = 0; i < dim_count; ++i) fresh.dims[i] = static_cast<uint32_t>(dims[i]);
   fresh.element_count = count;
   *record = std::move(fresh);
+  store::StorageChanged();
   return true;
 }
 

@@ -101,6 +101,7 @@ EditResult ResizeArray(int32_t number, int32_t op, int64_t value) {
       allocated = false;
     }
   });
+  store::StorageChanged();  // the elements may have moved, the bound changes below
   if (!allocated) {
     runtime::ReportScriptError(kErrorOutOfMemory);
     return EditResult::kFailed;
