@@ -266,15 +266,6 @@ bool ReturnTo(ScriptTask* task, const CallFrame& caller) {
   return true;
 }
 
-// Moves the task to a label's instruction, switching script when it lies in another one.
-bool GoToInstruction(ScriptTask* task, const script::LabelRecord& label) {
-  if (label.script != task->script_number) {
-    if (!SwitchScript(task, label.script)) return false;
-  }
-  task->pc = label.instruction;
-  return true;
-}
-
 }  // namespace
 
 bool FastGosub(ScriptTask* task, int32_t pc) {

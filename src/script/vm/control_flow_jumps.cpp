@@ -23,15 +23,6 @@ int32_t LookUpLabelOfRecord(const script::ArgRecord& record) {
   return LookUpLabel(name);
 }
 
-// Moves the task to a label's instruction, switching script when it lies in another one.
-bool GoToInstruction(ScriptTask* task, const script::LabelRecord& label) {
-  if (label.script != task->script_number) {
-    if (!SwitchScript(task, label.script)) return false;
-  }
-  task->pc = label.instruction;
-  return true;
-}
-
 }  // namespace
 
 int32_t LookUpLabel(const char* name) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "script/format/command_ids.h"
+#include "script/format/script_file_formats.h"
 #include "script/vm/argument_access.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/script_program.h"
@@ -85,6 +86,15 @@ inline bool FetchCount(int command, int64_t* n) {
     return true;
   }
   return FetchCountArguments(command, n);
+}
+
+// Moves the task to a label's instruction, switching script when it lies in another one.
+inline bool GoToInstruction(ScriptTask* task, const script::LabelRecord& label) {
+  if (label.script != task->script_number) {
+    if (!SwitchScript(task, label.script)) return false;
+  }
+  task->pc = label.instruction;
+  return true;
 }
 
 }  // namespace corvane::vm::flow
