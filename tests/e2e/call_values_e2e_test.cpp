@@ -6,55 +6,16 @@
 // the same variables and the same error, and the expected values pin what they read.
 #include <map>
 
-#include "e2e_support.h"
-#include "script/vm/expr_cache.h"
-#include "script/vm/fast_ops.h"
+#include "execution_modes.h"
 
 namespace corvane::e2e {
 namespace {
 
 using nlohmann::json;
 
-struct CallCase {
-  const char* what;
-  const char* globals;
-  const char* body;  // follows "*SYSTEM_START"
-  json expected;     // some of the variables by number (from 1000 in declaration order)
-  int error_id;      // 0: the run ends normally
-};
-
 // Label index 0 stands for a label looked up by name, so calls to it never take the quick path.
 // The label of that index (the lowest hash) is one no script calls.
 constexpr const char* kLabelZero = "*never_called18\nEXIT\n";
-
-enum class Mode { kFastExecutor, kHandlers, kTokenLoop };
-
-GameRun RunInMode(const std::string& source, Mode mode) {
-  vm::expr::EnableCompiledForms(mode != Mode::kTokenLoop);
-  vm::EnableFastExecutor(mode == Mode::kFastExecutor);
-  GameRun run = RunGame(source);
-  vm::expr::EnableCompiledForms(true);
-  vm::EnableFastExecutor(true);
-  return run;
-}
-
-template <size_t N>
-void ExpectAgreement(const CallCase (&cases)[N]) {
-  for (const CallCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string source = std::string(c.globals) + "*SYSTEM_START\n" + c.body + kLabelZero;
-    const GameRun fast = RunInMode(source, Mode::kFastExecutor);
-    const GameRun handlers = RunInMode(source, Mode::kHandlers);
-    const GameRun tokens = RunInMode(source, Mode::kTokenLoop);
-    ASSERT_TRUE(fast.assembled) << fast.assembler_error;
-    EXPECT_EQ(fast.ErrorId(), c.error_id) << fast.ErrorText();
-    EXPECT_EQ(fast.dump, handlers.dump);
-    EXPECT_EQ(fast.dump, tokens.dump);
-    for (const auto& [number, value] : c.expected.items()) {
-      EXPECT_EQ(fast.Var(number), value) << "variable " << number;
-    }
-  }
-}
 
 // A subroutine that folds every integer parameter (elements 0..16) and its flag into one
 // number, and Fold, the number it gives for the integers a call passed (by number).
@@ -76,7 +37,7 @@ int64_t Fold(const std::map<int, int64_t>& passed) {
 TEST(CallValues, IntegerParametersOfEveryCount) {
   std::map<int, int64_t> sixteen;
   for (int i = 1; i <= 16; ++i) sixteen[i] = i;
-  const CallCase cases[] = {
+  const ModeCase cases[] = {
       {"no, one, two and sixteen integers; each call sees only its own",
        "global int sum\nglobal int a\nglobal int b\nglobal int c\nglobal int d\nglobal int e\n",
        "GOSUB *fold 1, 2, 3\nGOSUB *fold\na = result_int[1]\nGOSUB *fold 5\nb = result_int[1]\n"
@@ -99,15 +60,15 @@ TEST(CallValues, IntegerParametersOfEveryCount) {
         {"1003", Fold({{4, 7}})}},
        0},
   };
-  for (const CallCase& c : cases) {
+  for (const ModeCase& c : cases) {
     const std::string body = std::string(c.body) + kFoldParams;
-    const CallCase with_fold[] = {{c.what, c.globals, body.c_str(), c.expected, c.error_id}};
-    ExpectAgreement(with_fold);
+    const ModeCase with_fold[] = {{c.what, c.globals, body.c_str(), c.expected, c.error_id}};
+    ExpectModesAgree(with_fold, kLabelZero);
   }
 }
 
 TEST(CallValues, NothingStaleAfterAnyCall) {
-  const CallCase cases[] = {
+  const ModeCase cases[] = {
       {"integers after reals and texts: the values not passed read as never given",
        "global real r1\nglobal int rg\nglobal str s1\nglobal int sg\nglobal int n\n",
        "GOSUB *f 1, 2.5, \"abc\"\nGOSUB *f 7\nGOSUB *g REAL2=1.0, STR2=\"x\"\nEXIT\n"
@@ -165,11 +126,11 @@ TEST(CallValues, NothingStaleAfterAnyCall) {
        {{"1000", 6}},
        0},
   };
-  ExpectAgreement(cases);
+  ExpectModesAgree(cases, kLabelZero);
 }
 
 TEST(CallValues, NestingAndDepth) {
-  const CallCase cases[] = {
+  const ModeCase cases[] = {
       {"each level keeps its own parameters and sees its callee's results",
        "global int a\nglobal int b\n",
        "GOSUB *outer 3, 4\na = result_int[1]\nEXIT\n"
@@ -205,7 +166,7 @@ TEST(CallValues, NestingAndDepth) {
        {{"1000", 45}},
        0},
   };
-  ExpectAgreement(cases);
+  ExpectModesAgree(cases, kLabelZero);
 }
 
 // Calls between two scripts go through the handlers, which switch scripts; the values they pass
@@ -221,24 +182,21 @@ TEST(CallValues, AcrossScripts) {
        "*other\nRETURN param_int[1] * 2, param_real[1] * param_int[1], param_str[1] + "
        "str(param_int[1])\n*ints\nRETURN param_int[1] + param_real_given[1]\n" +
            std::string(kLabelZero)}};
-  auto run = [&](Mode mode) {
-    vm::expr::EnableCompiledForms(mode != Mode::kTokenLoop);
-    vm::EnableFastExecutor(mode == Mode::kFastExecutor);
-    const std::string dir = FreshGameDirForThisTest();
-    std::string error;
-    EXPECT_TRUE(testing::AssembleScripts(scripts, "", dir, &error)) << error;
-    GameRun result = RunGameFolder(dir);
-    vm::expr::EnableCompiledForms(true);
-    vm::EnableFastExecutor(true);
-    return result;
+  auto run = [&](ExecutionMode mode) {
+    return InMode(mode, [&] {
+      const std::string dir = FreshGameDirForThisTest();
+      std::string error;
+      EXPECT_TRUE(testing::AssembleScripts(scripts, "", dir, &error)) << error;
+      return RunGameFolder(dir);
+    });
   };
-  const GameRun fast = run(Mode::kFastExecutor);
+  const GameRun fast = run(ExecutionMode::kFastExecutor);
   EXPECT_EQ(fast.ErrorId(), 0) << fast.ErrorText();
   EXPECT_EQ(fast.Var("1000"), ((20 + 1) * 100 + 40 + 2) * 100 + 60 + 3);
   EXPECT_EQ(fast.Var("1001"), 3.0);
   EXPECT_EQ(fast.Var("1002"), "p1p2p3");
-  EXPECT_EQ(fast.dump, run(Mode::kHandlers).dump);
-  EXPECT_EQ(fast.dump, run(Mode::kTokenLoop).dump);
+  EXPECT_EQ(fast.dump, run(ExecutionMode::kHandlers).dump);
+  EXPECT_EQ(fast.dump, run(ExecutionMode::kTokenLoop).dump);
 }
 
 }  // namespace

@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
-#include "script/vm/expr_cache.h"
-#include "script/vm/fast_ops.h"
+#include "execution_modes.h"
 
 namespace corvane::e2e {
 namespace {
@@ -177,26 +175,15 @@ class CallProgramWriter {
   std::string text_;
 };
 
-enum class Mode { kFastExecutor, kHandlers, kTokenLoop };
-
-GameRun RunInMode(const std::string& source, Mode mode) {
-  vm::expr::EnableCompiledForms(mode != Mode::kTokenLoop);
-  vm::EnableFastExecutor(mode == Mode::kFastExecutor);
-  GameRun run = RunGame(source);
-  vm::expr::EnableCompiledForms(true);
-  vm::EnableFastExecutor(true);
-  return run;
-}
-
 TEST(CallValuesRandomPrograms, AgreeWithTheHandlersAndTheTokenLoop) {
   for (uint32_t seed = 1; seed <= 30; ++seed) {
     const std::string source = CallProgramWriter(seed).Program();
     SCOPED_TRACE(source);
-    const GameRun fast = RunInMode(source, Mode::kFastExecutor);
+    const GameRun fast = RunInMode(source, ExecutionMode::kFastExecutor);
     ASSERT_TRUE(fast.assembled) << fast.assembler_error;
     EXPECT_EQ(fast.ErrorId(), 0) << fast.ErrorText();
-    EXPECT_EQ(fast.dump, RunInMode(source, Mode::kHandlers).dump);
-    EXPECT_EQ(fast.dump, RunInMode(source, Mode::kTokenLoop).dump);
+    EXPECT_EQ(fast.dump, RunInMode(source, ExecutionMode::kHandlers).dump);
+    EXPECT_EQ(fast.dump, RunInMode(source, ExecutionMode::kTokenLoop).dump);
   }
 }
 

@@ -4,54 +4,15 @@
 // alone (compiled forms, executor off) and with the token loop alone, and all three runs must
 // leave the same variables and error (its text names the line); the expected values pin what
 // they compute.
-#include "e2e_support.h"
-#include "script/vm/expr_cache.h"
-#include "script/vm/fast_ops.h"
+#include "execution_modes.h"
 
 namespace corvane::e2e {
 namespace {
 
 using nlohmann::json;
 
-struct FormCase {
-  const char* what;
-  const char* globals;
-  const char* body;  // follows "*SYSTEM_START"
-  json expected;     // some of the variables by number (from 1000 in declaration order)
-  int error_id;      // 0: the run ends normally
-};
-
-enum class Mode { kFastExecutor, kHandlers, kTokenLoop };
-
-GameRun RunInMode(const FormCase& c, Mode mode) {
-  vm::expr::EnableCompiledForms(mode != Mode::kTokenLoop);
-  vm::EnableFastExecutor(mode == Mode::kFastExecutor);
-  GameRun run = RunGame(std::string(c.globals) + "*SYSTEM_START\n" + c.body + "EXIT\n");
-  vm::expr::EnableCompiledForms(true);
-  vm::EnableFastExecutor(true);
-  return run;
-}
-
-// Runs each case in the three modes: the same variables and error, and the expected values.
-template <size_t N>
-void ExpectAgreement(const FormCase (&cases)[N]) {
-  for (const FormCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const GameRun fast = RunInMode(c, Mode::kFastExecutor);
-    const GameRun handlers = RunInMode(c, Mode::kHandlers);
-    const GameRun tokens = RunInMode(c, Mode::kTokenLoop);
-    ASSERT_TRUE(fast.assembled) << fast.assembler_error;
-    EXPECT_EQ(fast.ErrorId(), c.error_id) << fast.ErrorText();
-    EXPECT_EQ(fast.dump, handlers.dump);
-    EXPECT_EQ(fast.dump, tokens.dump);
-    for (const auto& [number, value] : c.expected.items()) {
-      EXPECT_EQ(fast.Var(number), value) << "variable " << number;
-    }
-  }
-}
-
 TEST(CompiledFormScripts, AgreeWithTheTokenLoop) {
-  const FormCase cases[] = {
+  const ModeCase cases[] = {
       {"integer targets from real operands truncate",
        "global int i\nglobal real r = 2.7\nglobal int k\n",
        "i = r\nk = 10\nk += r * 2\n",  // r * 2 in real arithmetic: 5.4
@@ -112,13 +73,13 @@ TEST(CompiledFormScripts, AgreeWithTheTokenLoop) {
        "global int a[3]\nglobal int k = 5\nglobal int hit\n", "IF a[k] == 0\n  hit = 1\nIFEND\n",
        json::object(), 107010},
   };
-  ExpectAgreement(cases);
+  ExpectModesAgree(cases, "EXIT\n");
 }
 
 // GOSUB and RETURN with integer values only take a quick path; every other form, and every
 // failure, goes through the generic handlers with the same outcome.
 TEST(CompiledFormScripts, CallsAgreeWithTheGenericHandlers) {
-  const FormCase cases[] = {
+  const ModeCase cases[] = {
       {"recursion with integer parameters and results",
        "global int r\n",
        "GOSUB *fact 10\nr = result_int[1]\nEXIT\n"
@@ -160,14 +121,14 @@ TEST(CompiledFormScripts, CallsAgreeWithTheGenericHandlers) {
        101600},
       {"RETURN outside a call is an error", "global int x\n", "RETURN 1\n", json::object(), 101300},
   };
-  ExpectAgreement(cases);
+  ExpectModesAgree(cases, "EXIT\n");
 }
 
 // Loops, blocks, breaks and continues of every kind the fast executor runs, and the failures
 // inside its loops that must reach the handlers: the error, the pass it happened on and the
 // line it names are those of the handlers alone.
 TEST(CompiledFormScripts, ControlFlowAgreesWithTheHandlers) {
-  const FormCase cases[] = {
+  const ModeCase cases[] = {
       {"nested counted loops with BREAK, CONTINUE and a break out of two loops",
        "global int x\nglobal int y\nglobal int z\n",
        "LOOP 5\n  LOOP 6\n    IF sys_loop_pass == 4\n      BREAK\n    IFEND\n"
@@ -236,7 +197,7 @@ TEST(CompiledFormScripts, ControlFlowAgreesWithTheHandlers) {
        {{"1000", {6, 6, 6, 6, 6, 6, 6}}, {"1001", 23456}},
        0},
   };
-  ExpectAgreement(cases);
+  ExpectModesAgree(cases, "EXIT\n");
 }
 
 // The executor reads plain integer variables and arrays through pointers cached in a slot table
@@ -245,7 +206,7 @@ TEST(CompiledFormScripts, ControlFlowAgreesWithTheHandlers) {
 // resized so that the elements move, declared by a call, loaded from a save), and runs
 // expressions of every operator with operands on either side.
 TEST(CompiledFormScripts, SlotsFollowTheVariableStorage) {
-  const FormCase cases[] = {
+  const ModeCase cases[] = {
       {"variables declared again with other sizes and types between passes",
        "global int x[1] = 1\nglobal int y\nglobal int z = 1\n",
        "LOOP 8\n  x[0] += sys_loop_pass\n  z += 1\n  y = y * 3 + x[0] % 1000 + z\n"
@@ -292,7 +253,7 @@ TEST(CompiledFormScripts, SlotsFollowTheVariableStorage) {
        "  r[9] = r[9] + (-9223372036854775807 - 1) / (k * k * k) % (k - 5)\nLOOPEND\n",
        json::object(), 0},
   };
-  ExpectAgreement(cases);
+  ExpectModesAgree(cases, "EXIT\n");
 }
 
 // A loop calling into another script, whose locals are declared when it first loads: the
@@ -306,25 +267,22 @@ TEST(CompiledFormScripts, CallsIntoAnotherScriptAgree) {
       {"sub.qvs",
        "local int calls\nlocal int b[3] = 5\n*twice\ncalls += 1\nb[calls % 3] += param_int[1]\n"
        "RETURN param_int[1] * 2 + calls + b[1]\n"}};
-  auto run = [&](Mode mode, const char* project) {
-    vm::expr::EnableCompiledForms(mode != Mode::kTokenLoop);
-    vm::EnableFastExecutor(mode == Mode::kFastExecutor);
-    const std::string dir = FreshGameDirForThisTest();
-    std::string error;
-    EXPECT_TRUE(testing::AssembleScripts(scripts, project, dir, &error)) << error;
-    GameRun result = RunGameFolder(dir);
-    vm::expr::EnableCompiledForms(true);
-    vm::EnableFastExecutor(true);
-    return result;
+  auto run = [&](ExecutionMode mode, const char* project) {
+    return InMode(mode, [&] {
+      const std::string dir = FreshGameDirForThisTest();
+      std::string error;
+      EXPECT_TRUE(testing::AssembleScripts(scripts, project, dir, &error)) << error;
+      return RunGameFolder(dir);
+    });
   };
-  const GameRun fast = run(Mode::kFastExecutor, "");
+  const GameRun fast = run(ExecutionMode::kFastExecutor, "");
   EXPECT_EQ(fast.ErrorId(), 0) << fast.ErrorText();
   // returns 2 + 1 + 6, 4 + 2 + 6, 6 + 3 + 6, 8 + 4 + 10
   EXPECT_EQ(fast.Var("1000"), 9121522);
   EXPECT_EQ(fast.Var("1001"), json({0, 10}));
-  EXPECT_EQ(fast.dump, run(Mode::kHandlers, "").dump);
-  EXPECT_EQ(fast.dump, run(Mode::kTokenLoop, "").dump);
-  EXPECT_EQ(fast.dump, run(Mode::kFastExecutor, "developer_mode = 1\n").dump);
+  EXPECT_EQ(fast.dump, run(ExecutionMode::kHandlers, "").dump);
+  EXPECT_EQ(fast.dump, run(ExecutionMode::kTokenLoop, "").dump);
+  EXPECT_EQ(fast.dump, run(ExecutionMode::kFastExecutor, "developer_mode = 1\n").dump);
 }
 
 }  // namespace

@@ -7,9 +7,7 @@
 #include <random>
 #include <string>
 
-#include "e2e_support.h"
-#include "script/vm/expr_cache.h"
-#include "script/vm/fast_ops.h"
+#include "execution_modes.h"
 
 namespace corvane::e2e {
 namespace {
@@ -139,27 +137,16 @@ class ProgramWriter {
   std::string text_;
 };
 
-enum class Mode { kFastExecutor, kHandlers, kTokenLoop };
-
-GameRun RunInMode(const std::string& source, Mode mode) {
-  vm::expr::EnableCompiledForms(mode != Mode::kTokenLoop);
-  vm::EnableFastExecutor(mode == Mode::kFastExecutor);
-  GameRun run = RunGame(source);
-  vm::expr::EnableCompiledForms(true);
-  vm::EnableFastExecutor(true);
-  return run;
-}
-
 TEST(FastExecutorRandomPrograms, AgreeWithTheHandlersAndTheTokenLoop) {
   int ended_with_error = 0;
   constexpr uint32_t kPrograms = 40;
   for (uint32_t seed = 1; seed <= kPrograms; ++seed) {
     const std::string source = ProgramWriter(seed).Program();
     SCOPED_TRACE(source);
-    const GameRun fast = RunInMode(source, Mode::kFastExecutor);
+    const GameRun fast = RunInMode(source, ExecutionMode::kFastExecutor);
     ASSERT_TRUE(fast.assembled) << fast.assembler_error;
-    EXPECT_EQ(fast.dump, RunInMode(source, Mode::kHandlers).dump);
-    EXPECT_EQ(fast.dump, RunInMode(source, Mode::kTokenLoop).dump);
+    EXPECT_EQ(fast.dump, RunInMode(source, ExecutionMode::kHandlers).dump);
+    EXPECT_EQ(fast.dump, RunInMode(source, ExecutionMode::kTokenLoop).dump);
     if (fast.ErrorId() != 0) ++ended_with_error;
   }
   // The programs must exercise both outcomes for the comparison to mean anything.
