@@ -169,6 +169,87 @@ TEST(CallValues, NestingAndDepth) {
   ExpectModesAgree(cases, kLabelZero);
 }
 
+// The fast executor reads param_int[k] and result_int[k] through pointers aimed at the current
+// level's values; these scripts move the level, its counts and the declarations under loops
+// that read them on every pass.
+TEST(CallValues, LoopReadsFollowTheLevel) {
+  const ModeCase cases[] = {
+      {"results and parameters read before any call, at the top level",
+       "global int x\n",
+       "LOOP 3\n  x = x * 10 + result_int[1] + param_int[2] + result_int[0]\nLOOPEND\n"
+       "GOSUB *f 4\nx = x * 10 + result_int[1]\nEXIT\n*f\nRETURN param_int[1] + 1\n",
+       {{"1000", 5}},
+       0},
+      {"result_int past the count, after wider and narrower returns in a loop",
+       "global int x\n",
+       "LOOP 4\n  GOSUB *r sys_loop_pass\n"
+       "  x = x * 100 + result_int[1] * 10 + result_int[2] + result_int[3] + result_int[16]\n"
+       "LOOPEND\nEXIT\n"
+       "*r\nIF param_int[1] % 2 == 1\n  RETURN 1, 2, 3\nIFEND\nRETURN param_int[1]\n",
+       {{"1000", 15201540}},  // 15, 20, 15, 40
+       0},
+      {"calls of other forms between quick ones change the counts under the loop",
+       "global int x\nglobal real q\n",
+       "LOOP 6\n  IF sys_loop_pass % 3 == 0\n    GOSUB *g 2.5, \"t\"\n"
+       "  ELSEIF sys_loop_pass % 3 == 1\n    GOSUB *f sys_loop_pass, 7\n  ELSE\n    GOSUB *f\n"
+       "  IFEND\n  x = x * 10 + result_int[1] + result_int[2]\n  q = q + result_real[1]\nLOOPEND\n"
+       "EXIT\n"
+       "*f\nRETURN param_int[1] % 5, param_int[2] - param_int[1]\n"
+       "*g\nRETURN REAL1=param_real[1]\n",
+       // a label alone keeps the last values but takes its own (empty) counts
+       {{"1000", 700700}, {"1001", 5.0}},
+       0},
+      {"parameters written by the called level, then read again in its loop",
+       "global int x\n",
+       "LOOP 2\n  GOSUB *w sys_loop_pass, 5\n  x = x * 1000 + result_int[1]\nLOOPEND\nEXIT\n"
+       "*w\nLOOP 2\n  param_int[1] = param_int[1] + param_int[2]\n"
+       "  param_int[2] = param_int[2] * 2\nLOOPEND\nRETURN param_int[1] * 10 + param_int[2] % 7\n",
+       {{"1000", 166176}},  // 1 + 5 + 10 = 16, 20 % 7 = 6; 2 + 15 = 17, 6
+       0},
+      {"nested levels in loops: every level reads its own parameters and results",
+       "global int x\n",
+       "LOOP 3\n  GOSUB *outer sys_loop_pass, 0\n  x = x * 100 + result_int[1]\nLOOPEND\nEXIT\n"
+       "*outer\nLOOP 2\n  GOSUB *inner param_int[1], sys_loop_pass\n"
+       "  param_int[2] = param_int[2] + result_int[1]\nLOOPEND\nRETURN param_int[2]\n"
+       "*inner\nRETURN param_int[1] * param_int[2]\n",
+       {{"1000", 30609}},
+       0},
+      {"parameters and results declared again as reals between calls",
+       "global int x\nglobal real q\n",
+       "LOOP 4\n  GOSUB *f sys_loop_pass, 3\n  x = x * 10 + result_int[1]\n"
+       "  IF sys_loop_pass == 2\n    DIMREAL result_int[17] 0.5\n    DIMREAL param_int[17] 1.5\n"
+       "  IFEND\nLOOPEND\nq = result_int[1] + param_int[1]\nEXIT\n"
+       "*f\nRETURN param_int[1] + param_int[2]\n",
+       // declared as reals, both are read through the real values of the level, which no one
+       // gave
+       {{"1000", 4500}, {"1001", 0.0}},
+       0},
+      {"results declared again with fewer elements: a read past them is an error",
+       "global int x\n",
+       "LOOP 4\n  GOSUB *f sys_loop_pass\n  x = x * 10 + result_int[2]\n"
+       "  IF sys_loop_pass == 2\n    DIMINT result_int[2] 0\n  IFEND\nLOOPEND\nEXIT\n"
+       "*f\nRETURN 1, param_int[1]\n",
+       {{"1000", 12}},
+       107010},
+      {"parameters declared again as integers with more elements between calls",
+       "global int x\nglobal int y\n",
+       "LOOP 3\n  GOSUB *f sys_loop_pass, 4\n  x = x * 100 + result_int[1]\n"
+       "  IF sys_loop_pass == 1\n    DIMINT param_int[40] 9\n  IFEND\nLOOPEND\nEXIT\n"
+       "*f\ny = 0\nIF param_int[1] > 1\n  y = param_int[30]\nIFEND\n"
+       "RETURN param_int[1] * param_int[2] + y\n",
+       {{"1000", 40812}},
+       0},
+      {"recursion in a loop past the deepest level",
+       "global int deepest\n",
+       "LOOP 2\n  GOSUB *r 1\nLOOPEND\nEXIT\n"
+       "*r\ndeepest = param_int[1]\nIF param_int[1] < 64\n  GOSUB *r param_int[1] + 1\nIFEND\n"
+       "RETURN param_int[1]\n",
+       {{"1000", 63}},
+       101600},
+  };
+  ExpectModesAgree(cases, kLabelZero);
+}
+
 // Calls between two scripts go through the handlers, which switch scripts; the values they pass
 // and return are the same in every mode.
 TEST(CallValues, AcrossScripts) {

@@ -4,6 +4,7 @@
 #include "script/vm/control_flow.h"
 #include "script/vm/evaluator.h"
 #include "script/vm/expr_compiled.h"
+#include "script/vm/expr_slots.h"
 #include "script/vm/script_program.h"
 
 namespace corvane::vm {
@@ -90,6 +91,45 @@ void BuildCallSites(script::ScriptProgram* program) {
     }
   }
   program->call_sites = store.by_instruction.data();
+}
+
+void TranslateCallValues(script::ScriptProgram* program, slots::Builder* builder) {
+  for (CallSite& site : program->call_site_store.sites) {
+    for (int k = 0; k < site.value_count; ++k) {
+      site.code_at[k] = slots::Translate(site.values[k].steps, site.values[k].int_count, builder);
+    }
+  }
+}
+
+namespace {
+
+// A value's code of one slot, or of two slots and an operator, as the site's own operands.
+void FuseValueCode(CallSite* site, int k) {
+  const RegInstr* code = site->code[k];
+  if (code == nullptr || code[0].code != RegCode::kLoad) return;
+  if (code[1].code == RegCode::kEnd) {
+    site->left[k] = code[0].slot;
+    return;
+  }
+  if (code[1].code < RegCode::kSlotAdd || code[1].code > RegCode::kSlotGreaterEq ||
+      code[2].code != RegCode::kEnd) {
+    return;
+  }
+  site->left[k] = code[0].slot;
+  site->right[k] = code[1].slot;
+  site->action[k] =
+      uint8_t(uint8_t(IntAction::kAdd) + uint8_t(code[1].code) - uint8_t(RegCode::kSlotAdd));
+}
+
+}  // namespace
+
+void BindCallValues(script::ScriptProgram* program, const std::vector<RegInstr>& code) {
+  for (CallSite& site : program->call_site_store.sites) {
+    for (int k = 0; k < site.value_count; ++k) {
+      site.code[k] = site.code_at[k] >= 0 ? &code[size_t(site.code_at[k])] : nullptr;
+      FuseValueCode(&site, k);
+    }
+  }
 }
 
 }  // namespace corvane::vm

@@ -16,7 +16,12 @@ struct ScriptProgram;
 namespace corvane::vm {
 
 struct CompiledExpression;
+struct RegInstr;
 struct ScriptTask;
+struct VarSlot;
+namespace slots {
+struct Builder;
+}
 
 constexpr int kCallSiteValueCount = 16;
 
@@ -40,6 +45,15 @@ struct CallSite {
   uint8_t ints = 0, reals = 0, strings = 0;  // the counts of the descriptor
   uint16_t label = 0;                        // GOSUB: the label index resolved at load (not 0)
   uint8_t number[kCallSiteValueCount] = {};  // value k is integer value number[k]
+  // The fast executor's register code of value k (expr_slots.h), nullptr when it has none; the
+  // compiled form decides when the code gives way. code_at[k]: its offset while it is built.
+  const RegInstr* code[kCallSiteValueCount] = {};
+  int32_t code_at[kCallSiteValueCount] = {};
+  // The usual values need no code: value k is the slot left[k] alone (right[k] nullptr), or
+  // left[k] and right[k] with the IntAction action[k] between them; nullptr: run the code.
+  const VarSlot* left[kCallSiteValueCount] = {};
+  const VarSlot* right[kCallSiteValueCount] = {};
+  uint8_t action[kCallSiteValueCount] = {};
 };
 
 struct CallSiteStore {
@@ -51,5 +65,11 @@ struct CallSiteStore {
 // compiled into program->call_site_store and points program->call_sites at it (left nullptr when
 // the program has no such instruction).
 void BuildCallSites(script::ScriptProgram* program);
+
+// For the fast executor's records, built after the call sites: the register code of every
+// site's values into the script's code and slot table, and, once those stop growing, the
+// sites pointed at it.
+void TranslateCallValues(script::ScriptProgram* program, slots::Builder* builder);
+void BindCallValues(script::ScriptProgram* program, const std::vector<RegInstr>& code);
 
 }  // namespace corvane::vm

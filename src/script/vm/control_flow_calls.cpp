@@ -10,6 +10,7 @@
 #include "script/vm/control_flow_support.h"
 #include "script/vm/evaluator.h"
 #include "script/vm/expr_quick.h"
+#include "script/vm/expr_slots.h"
 #include "script/vm/script_files.h"
 
 namespace corvane::vm {
@@ -161,6 +162,29 @@ inline const CallSite* CallSiteAt(const ScriptTask* task, int32_t pc) {
   return true;
 }
 
+// The site's values in the fast executor: each by its register code over the script's slots
+// (whose call value slots the executor keeps aimed), and by its compiled form when the code
+// gives way or has none.
+[[gnu::always_inline]] inline bool ComputeValuesInExecutor(const CallSite& site, int64_t* values) {
+  for (int k = 0; k < site.value_count; ++k) {
+    if (const VarSlot* left = site.left[k]; left != nullptr && left->ptr != nullptr) {
+      const VarSlot* right = site.right[k];
+      if (right == nullptr) {
+        values[k] = *left->ptr;
+        continue;
+      }
+      if (right->ptr != nullptr) {
+        values[k] = expr::ApplyIntAction(IntAction(site.action[k]), *left->ptr, *right->ptr);
+        continue;
+      }
+    }
+    const RegInstr* code = site.code[k];
+    if (code != nullptr && RunRegCode(code, &values[k])) continue;
+    if (!expr::QuickIntegerValue(site.values[k], &values[k])) return false;
+  }
+  return true;
+}
+
 // Before a call's integers are stored: the values of the side that may hold something and that
 // the call does not overwrite go back to the reset state. Rare (a call after one of another
 // form), so kept out of the quick paths.
@@ -211,15 +235,18 @@ template <bool kResults>
 // GOSUB by the quick path, up to the jump: the label to go to, or nullptr, having changed
 // nothing, when the generic handler must run it (and, with same_script_only, when the label
 // lies in another script).
-[[gnu::always_inline]] inline const script::LabelRecord* QuickGosub(ScriptTask* task, int32_t pc,
-                                                                    bool same_script_only) {
+template <bool kInExecutor>
+[[gnu::always_inline]] inline const script::LabelRecord* QuickGosub(ScriptTask* task, int32_t pc) {
+  constexpr bool same_script_only = kInExecutor;
   static bool known = false;
   const CallSite* site = CallSiteAt(task, pc);
   if (site == nullptr || !IntegersUnchecked(kGosub, kParamIntBase, 0, &known)) return nullptr;
   const int depth = task->call_depth;
   if (depth + 1 >= kMaxCallDepth) return nullptr;
   int64_t values[kCallSiteValueCount];
-  if (!ComputeValues(*site, values)) return nullptr;
+  if (!(kInExecutor ? ComputeValuesInExecutor(*site, values) : ComputeValues(*site, values))) {
+    return nullptr;
+  }
   const script::LabelRecord* label =
       g_scripts_from_files ? script::LoadedLabel(site->label) : Scripts().label(site->label);
   if (!label || (same_script_only && label->script != task->script_number)) return nullptr;
@@ -238,8 +265,9 @@ template <bool kResults>
 // RETURN by the quick path, up to the jump back: the caller's frame, or nullptr, having changed
 // nothing, when the generic handler must run it (and, with same_script_only, when the call was
 // made from another script).
-[[gnu::always_inline]] inline CallFrame* QuickReturn(ScriptTask* task, int32_t pc,
-                                                     bool same_script_only) {
+template <bool kInExecutor>
+[[gnu::always_inline]] inline CallFrame* QuickReturn(ScriptTask* task, int32_t pc) {
+  constexpr bool same_script_only = kInExecutor;
   static bool known = false;
   const CallSite* site = CallSiteAt(task, pc);
   if (site == nullptr || !IntegersUnchecked(kReturn, kResultIntBase, -1, &known)) return nullptr;
@@ -250,7 +278,9 @@ template <bool kResults>
     return nullptr;
   }
   int64_t values[kCallSiteValueCount];
-  if (!ComputeValues(*site, values)) return nullptr;
+  if (!(kInExecutor ? ComputeValuesInExecutor(*site, values) : ComputeValues(*site, values))) {
+    return nullptr;
+  }
   CallFrame& caller = task->Call(depth - 1);
   StoreValues<true>(caller, *site, values);
   return &caller;
@@ -269,14 +299,14 @@ bool ReturnTo(ScriptTask* task, const CallFrame& caller) {
 }  // namespace
 
 bool FastGosub(ScriptTask* task, int32_t pc) {
-  const script::LabelRecord* target = QuickGosub(task, pc, true);
+  const script::LabelRecord* target = QuickGosub<true>(task, pc);
   if (target == nullptr) return false;
   task->pc = target->instruction;
   return true;
 }
 
 bool FastReturn(ScriptTask* task, int32_t pc) {
-  const CallFrame* caller = QuickReturn(task, pc, true);
+  const CallFrame* caller = QuickReturn<true>(task, pc);
   if (caller == nullptr) return false;
   --task->call_depth;
   task->pc = caller->return_pc;
@@ -285,7 +315,7 @@ bool FastReturn(ScriptTask* task, int32_t pc) {
 
 int8_t CmdGosub() {
   ScriptTask* const running = Task();
-  if (const script::LabelRecord* target = QuickGosub(running, Exec().current_pc, false)) {
+  if (const script::LabelRecord* target = QuickGosub<false>(running, Exec().current_pc)) {
     return GoToInstruction(running, *target) ? 0 : -1;
   }
   if (FetchArgumentsForCall(kGosub) != 0) return -1;
@@ -321,7 +351,7 @@ int8_t CmdGosub() {
 }
 
 int8_t CmdReturn() {
-  if (const CallFrame* caller = QuickReturn(Task(), Exec().current_pc, false)) {
+  if (const CallFrame* caller = QuickReturn<false>(Task(), Exec().current_pc)) {
     return ReturnTo(Task(), *caller) ? 0 : -1;
   }
   if (FetchArguments(kReturn) != 0) return -1;

@@ -364,8 +364,8 @@ void CompileScriptExpressions(script::ScriptProgram* program) {
     next += program->arg_counts[i];
   }
   program->compiled_records = compiled.by_instruction.data();
+  BuildCallSites(program);  // before the executor's records, which translate the sites' values
   BuildFastOps(program);
-  BuildCallSites(program);
 }
 
 }  // namespace corvane::vm

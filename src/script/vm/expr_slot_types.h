@@ -6,20 +6,26 @@
 
 namespace corvane::vm {
 
-enum class SlotKind : uint8_t { kVariable, kConstant, kLoopPass };
+// kCallValue: param_int[k] or result_int[k] at a literal index k, the running task's current
+// call level (call_slots.h).
+enum class SlotKind : uint8_t { kVariable, kConstant, kLoopPass, kCallValue };
 
 struct VarSlot {
   int64_t* ptr = nullptr;  // the value (an array's element 0); nullptr: not usable now
   uint32_t bound = 0;      // a one-dimensional integer array's element count; otherwise 0
   SlotKind kind = SlotKind::kVariable;
-  int32_t number = 0;    // kVariable
-  int64_t constant = 0;  // kConstant: what ptr points at
+  int32_t number = 0;    // kVariable; kCallValue: 53 or 60
+  int32_t element = -1;  // kCallValue: the element the index names, -1 while the variable refuses
+  int64_t constant = 0;  // kConstant: what ptr points at; kCallValue: the literal index
 };
 
 struct SlotTable {
   uint64_t generation = 0;         // of the variable storage the pointers were taken from
   bool loop_pass_integer = false;  // variable 48 is declared as an integer
   VarSlot* loop_pass = nullptr;    // the entry of the loop pass counter, if any
+  // The kCallValue entries (call_slots.h); of those whose element the declarations allow, the
+  // parameters and the results, aimed after every call and return.
+  std::vector<VarSlot*> call_values, call_params, call_results;
   std::vector<VarSlot> slots;      // never resized once the script's code is built
 };
 

@@ -1,6 +1,7 @@
 // Building register code from integer programs, and filling slot tables (expr_slots.h).
 #include "script/vm/expr_slots.h"
 
+#include "script/vm/call_slots.h"
 #include "script/vm/execution_context.h"
 #include "script/vm/loop_pass.h"
 #include "script/vm/task.h"
@@ -23,6 +24,8 @@ void RefreshSlots(SlotTable* table) {
         break;
       case SlotKind::kLoopPass:
         break;  // aimed by AimLoopPassSlot
+      case SlotKind::kCallValue:
+        break;  // RefreshCallSlots, below
       case SlotKind::kVariable: {
         VariableRecord* record = store::VariableAt(slot.number);
         if (record != nullptr && record->type == VarType::kInteger && !record->ints.empty()) {
@@ -36,6 +39,7 @@ void RefreshSlots(SlotTable* table) {
       }
     }
   }
+  RefreshCallSlots(table);
   const VariableRecord* pass = store::VariableAt(kLoopPassVariable);
   table->loop_pass_integer = pass != nullptr && pass->type == VarType::kInteger;
   table->generation = store::g_storage_generation;
@@ -75,7 +79,8 @@ uint32_t SlotOf(SlotTable* table, SlotKind kind, int32_t number, int64_t constan
     const VarSlot& s = slots[i];
     if (s.kind != kind) continue;
     if (kind == SlotKind::kLoopPass || (kind == SlotKind::kVariable && s.number == number) ||
-        (kind == SlotKind::kConstant && s.constant == constant)) {
+        (kind == SlotKind::kConstant && s.constant == constant) ||
+        (kind == SlotKind::kCallValue && s.number == number && s.constant == constant)) {
       return i;
     }
   }
@@ -141,6 +146,9 @@ class TreeReader {
       case IntSource::kElementByVar:
         return IndexNode(step.number, VariableNode(int32_t(step.value)));
       case IntSource::kSystemElementByImm: {
+        if (step.number == kIntParamVariable || step.number == kIntResultVariable) {
+          return SlotNode(SlotKind::kCallValue, step.number, step.value);
+        }
         Node node{Node::kSystemElement};
         node.number = step.number;
         node.value = step.value;
@@ -343,8 +351,10 @@ RegTarget TranslateTarget(const IntStep* steps, int count, Builder* builder) {
 
 void BindSlots(SlotTable* table, std::vector<RegInstr>* code) {
   table->loop_pass = nullptr;
+  table->call_values.clear();
   for (VarSlot& slot : table->slots) {
     if (slot.kind == SlotKind::kLoopPass) table->loop_pass = &slot;
+    if (slot.kind == SlotKind::kCallValue) table->call_values.push_back(&slot);
   }
   for (RegInstr& in : *code) {
     if (UsesSlot(in.code)) in.slot = &table->slots[in.slot_index];
@@ -367,6 +377,7 @@ int RunProgramOnce(const IntStep* steps, int count, int64_t* value) {
   BindSlots(&table, &code);
   ValidateSlots(&table);
   AimLoopPassSlot(&table, Exec().running_task);
+  AimCallSlots(&table, Exec().running_task);
   return RunRegCode(&code[size_t(start)], value) ? 1 : -1;
 }
 

@@ -1,6 +1,8 @@
 // The fast executor's records and its loop (fast_ops.h).
 #include "runtime/run_control.h"
 #include "script/vm/argument_access.h"
+#include "script/vm/call_sites.h"
+#include "script/vm/call_slots.h"
 #include "script/vm/control_flow.h"
 #include "script/vm/control_frames.h"
 #include "script/vm/evaluator.h"
@@ -206,12 +208,16 @@ inline LoopFrame* AfterLoopChange(SlotTable* slots, const ScriptTask* task) {
   return InnermostLoop(task);
 }
 
-// After a call or a return, which may enter code that runs under other loops: as after a loop
-// change, and the slots are checked again (a call does not change the variable storage today;
-// the check costs one comparison).
-inline LoopFrame* AfterCall(SlotTable* slots, const ScriptTask* task) {
-  ValidateSlots(slots);
-  return AfterLoopChange(slots, task);
+// After a call or a return: the call value slots follow the new level. Calls leave the loop
+// depth alone, so the innermost loop stays; the slots are checked again all the same (a call
+// does not change the variable storage today; the check costs one comparison).
+inline LoopFrame* AfterCall(SlotTable* slots, const ScriptTask* task, LoopFrame* loop) {
+  if (slots->generation != store::g_storage_generation) {
+    ValidateSlots(slots);
+    loop = AfterLoopChange(slots, task);
+  }
+  AimCallSlots(slots, task);
+  return loop;
 }
 
 // The break and continue commands without records read no arguments, but the fetch they stand
@@ -349,9 +355,11 @@ void BuildFastOps(script::ScriptProgram* program) {
       ops[size_t(pc)] = DecodeInstruction(*program, pc);
       offsets[size_t(pc)] = AddRegisterCode(ops[size_t(pc)], &builder, &compiled.reg_targets);
     }
+    TranslateCallValues(program, &builder);
   }
   // The vectors have stopped growing: the records can point into them.
   slots::BindSlots(compiled.slot_table.get(), &compiled.reg_code);
+  BindCallValues(program, compiled.reg_code);
   for (RegTarget& target : compiled.reg_targets)
     slots::BindTarget(compiled.slot_table.get(), &target);
   for (size_t pc = 0; pc < ops.size(); ++pc) {
@@ -384,6 +392,7 @@ void RunFastOps(ScriptTask* task) {
   // The innermost loop's frame, while the loop depth stays as it is (frames live as long as
   // their task).
   LoopFrame* loop = AfterLoopChange(slots, task);
+  AimCallSlots(slots, task);
   // Quit may be asked for from outside the running handler (another thread, a signal). Nothing
   // the executor runs sets it, so it is looked at after every jump that may go backwards:
   // every cycle of instructions has one, and a run without one ends at a handler, after which
@@ -507,14 +516,14 @@ gosub : {
   const int32_t at = pc;
   if (!FastGosub(task, pc)) goto generic;
   pc = task->pc;
-  loop = AfterCall(slots, task);
+  loop = AfterCall(slots, task, loop);
   CORVANE_JUMPED(at);
 }
 return_op : {
   const int32_t at = pc;
   if (!FastReturn(task, pc)) goto generic;
   pc = task->pc;
-  loop = AfterCall(slots, task);
+  loop = AfterCall(slots, task, loop);
   CORVANE_JUMPED(at);
 }
 loop_break : {

@@ -1,0 +1,37 @@
+// Call value slots (call_slots.h).
+#include "script/vm/call_slots.h"
+
+#include "script/vm/expr_quick.h"
+#include "script/vm/variable_store.h"
+
+namespace corvane::vm {
+
+int64_t g_no_call_value = 0;
+
+void RefreshCallSlots(SlotTable* table) {
+  table->call_params.clear();
+  table->call_results.clear();
+  for (VarSlot* slot : table->call_values) {
+    slot->ptr = nullptr;
+    slot->element = -1;
+    const VariableRecord* record = store::VariableAt(slot->number);
+    if (record == nullptr || record->type != VarType::kInteger) continue;
+    // As the compiled read checks the index against the declaration.
+    const int64_t element = expr::OneIndexElementOf(record, &slot->constant);
+    if (element < 0 || element > INT32_MAX) continue;
+    slot->element = int32_t(element);
+    (slot->number == kIntResultVariable ? table->call_results : table->call_params).push_back(slot);
+  }
+}
+
+void AimCallSlotsRarely(SlotTable* table, const CallFrame* frame) {
+  const bool standard = g_call_values_inline;
+  for (VarSlot* slot : table->call_values) {
+    slot->ptr = slot->element >= 0 && standard ? &g_no_call_value : nullptr;
+  }
+  if (frame == nullptr || !standard) return;
+  AimCallList(table->call_params, frame->int_params, frame->int_param_flags.count);
+  AimCallList(table->call_results, frame->int_results, frame->int_result_flags.count);
+}
+
+}  // namespace corvane::vm
