@@ -43,7 +43,7 @@ void AimCallSlotsRarely(SlotTable* table, const CallFrame* frame);
 
 // Points every call value slot at the value of the task's current level (nullptr while the
 // declaration refuses the element or the reads are not the standard ones).
-inline void AimCallSlotsNow(SlotTable* table, const ScriptTask* task) {
+[[gnu::always_inline]] inline void AimCallSlotsNow(SlotTable* table, const ScriptTask* task) {
   const CallFrame* frame = nullptr;
   if (task != nullptr) {
     const uint32_t depth = static_cast<uint32_t>(int32_t(task->call_depth));
@@ -56,7 +56,7 @@ inline void AimCallSlotsNow(SlotTable* table, const ScriptTask* task) {
   AimCallList(table->call_params, frame->int_params, frame->int_param_flags.count);
   AimCallList(table->call_results, frame->int_results, frame->int_result_flags.count);
 }
-inline void AimCallSlots(SlotTable* table, const ScriptTask* task) {
+[[gnu::always_inline]] inline void AimCallSlots(SlotTable* table, const ScriptTask* task) {
   if (!table->call_values.empty()) AimCallSlotsNow(table, task);
 }
 

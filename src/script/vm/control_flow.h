@@ -41,12 +41,6 @@ int8_t CmdArgumentsOnly() {
 uint8_t CommandErrorSwitch(int command);
 void ResetCommandErrorSwitches();
 
-// GOSUB and RETURN by their quick paths when the call stays inside the running script, for the
-// fast executor: true when done (task->pc moved), false, having changed nothing, when the
-// handler must run the instruction.
-bool FastGosub(ScriptTask* task, int32_t pc);
-bool FastReturn(ScriptTask* task, int32_t pc);
-
 // Label lookup by name: the index, or -1 after reporting 108180 with the name.
 int32_t LookUpLabel(const char* name);
 

@@ -5,6 +5,7 @@
 
 #include "runtime/error_report.h"
 #include "script/format/command_defs.h"
+#include "script/vm/call_quick.h"
 #include "script/vm/call_sites.h"
 #include "script/vm/control_flow.h"
 #include "script/vm/control_flow_support.h"
@@ -131,11 +132,11 @@ void CopyCallValues(const CallValueTargets& to, int int_base, int real_base, int
 // vouch for leaves everything as it was, and the generic handler runs the instruction from the
 // start with its errors.
 
-// True when every integer value of the command is numeric and unchecked, and so is argument
-// other_id (-1: none). The command table is fixed data, so a yes is kept; a no (no table yet) is
-// asked again next time.
-bool IntegersUnchecked(int command, int int_base, int other_id, bool* known) {
-  if (*known) return true;
+}  // namespace
+
+namespace calls {
+
+bool CheckIntegersUnchecked(int command, int int_base, int other_id, bool* known) {
   if (other_id >= 0 && script::ArgumentCheckCode(command, other_id) != 0) return false;
   for (int i = 0; i < kCallValueCount; ++i) {
     if (script::ArgumentValueKind(command, int_base + i) != 0 ||
@@ -147,48 +148,8 @@ bool IntegersUnchecked(int command, int int_base, int other_id, bool* known) {
   return true;
 }
 
-inline const CallSite* CallSiteAt(const ScriptTask* task, int32_t pc) {
-  return task->call_sites != nullptr ? task->call_sites[pc] : nullptr;
-}
-
-// The site's values, all or none.
-[[gnu::always_inline]] inline bool ComputeValues(const CallSite& site, int64_t* values) {
-  if (!expr::g_compiled_forms_enabled) return false;
-  const CompiledExpression* value = site.values;
-  for (int k = 0; k < site.value_count; ++k, ++value) {
-    const bool computed = expr::QuickIntegerValue(*value, &values[k]);
-    if (!computed) return false;
-  }
-  return true;
-}
-
-// The site's values in the fast executor: each by its register code over the script's slots
-// (whose call value slots the executor keeps aimed), and by its compiled form when the code
-// gives way or has none.
-[[gnu::always_inline]] inline bool ComputeValuesInExecutor(const CallSite& site, int64_t* values) {
-  for (int k = 0; k < site.value_count; ++k) {
-    if (const VarSlot* left = site.left[k]; left != nullptr && left->ptr != nullptr) {
-      const VarSlot* right = site.right[k];
-      if (right == nullptr) {
-        values[k] = *left->ptr;
-        continue;
-      }
-      if (right->ptr != nullptr) {
-        values[k] = expr::ApplyIntAction(IntAction(site.action[k]), *left->ptr, *right->ptr);
-        continue;
-      }
-    }
-    const RegInstr* code = site.code[k];
-    if (code != nullptr && RunRegCode(code, &values[k])) continue;
-    if (!expr::QuickIntegerValue(site.values[k], &values[k])) return false;
-  }
-  return true;
-}
-
-// Before a call's integers are stored: the values of the side that may hold something and that
-// the call does not overwrite go back to the reset state. Rare (a call after one of another
-// form), so kept out of the quick paths.
-[[gnu::noinline, gnu::cold]] void ResetBeforeIntegers(const CallValueTargets& to, uint32_t given) {
+void ResetBeforeIntegers(CallFrame& frame, bool results, uint32_t given) {
+  const CallValueTargets to = results ? ResultsOf(frame) : ParametersOf(frame);
   CallValueLive& live = *to.live;
   ResetIntegers(to, live.ints & ~given);
   ResetReals(to, live.reals);
@@ -198,93 +159,11 @@ inline const CallSite* CallSiteAt(const ScriptTask* task, int32_t pc) {
   live.strings = 0;
 }
 
-// The values computed for a site into one side of a frame (the parameters a GOSUB passes or the
-// results a RETURN gives back), with its counts: exactly the state the generic copy leaves, with
-// only the values that side may hold from before reset.
-template <bool kResults>
-[[gnu::always_inline]] inline void StoreValues(CallFrame& frame, const CallSite& site,
-                                               const int64_t* values) {
-  CallValueFlags& int_flags = kResults ? frame.int_result_flags : frame.int_param_flags;
-  int_flags.count = site.ints;
-  (kResults ? frame.real_result_flags : frame.real_param_flags).count = site.reals;
-  (kResults ? frame.string_result_flags : frame.string_param_flags).count = site.strings;
-  // A GOSUB with its label alone and a RETURN without values leave the previous values.
-  const int n = site.value_count;
-  if (n == 0) return;
-  CallValueLive& live = kResults ? frame.result_live : frame.param_live;
-  if (((live.ints & ~site.given) | live.reals | live.strings) != 0) {
-    ResetBeforeIntegers(kResults ? ResultsOf(frame) : ParametersOf(frame), site.given);
-  }
-  // Local pointers: the flags are bytes, which the compiler must assume alias everything.
-  int64_t* const ints = kResults ? frame.int_results : frame.int_params;
-  uint8_t* const given = int_flags.given;
-  if (site.dense) {
-    for (int k = 0; k < n; ++k) {
-      ints[k + 1] = values[k];
-      given[k + 1] = 1;
-    }
-  } else {
-    for (int k = 0; k < n; ++k) {
-      ints[site.number[k]] = values[k];
-      given[site.number[k]] = 1;
-    }
-  }
-  live.ints = site.given;
-}
+}  // namespace calls
 
-// GOSUB by the quick path, up to the jump: the label to go to, or nullptr, having changed
-// nothing, when the generic handler must run it (and, with same_script_only, when the label
-// lies in another script).
-template <bool kInExecutor>
-[[gnu::always_inline]] inline const script::LabelRecord* QuickGosub(ScriptTask* task, int32_t pc) {
-  constexpr bool same_script_only = kInExecutor;
-  static bool known = false;
-  const CallSite* site = CallSiteAt(task, pc);
-  if (site == nullptr || !IntegersUnchecked(kGosub, kParamIntBase, 0, &known)) return nullptr;
-  const int depth = task->call_depth;
-  if (depth + 1 >= kMaxCallDepth) return nullptr;
-  int64_t values[kCallSiteValueCount];
-  if (!(kInExecutor ? ComputeValuesInExecutor(*site, values) : ComputeValues(*site, values))) {
-    return nullptr;
-  }
-  const script::LabelRecord* label =
-      g_scripts_from_files ? script::LoadedLabel(site->label) : Scripts().label(site->label);
-  if (!label || (same_script_only && label->script != task->script_number)) return nullptr;
-
-  StoreValues<false>(task->Call(depth + 1), *site, values);
-  CallFrame& caller = task->Call(depth);
-  caller.return_pc = pc + 1;
-  caller.return_script = task->script_number;
-  caller.call_line = task->line_numbers ? task->line_numbers[pc] : 0;
-  caller.saved_block_depth = uint8_t(task->block_depth);
-  caller.saved_loop_depth = uint8_t(task->loop_depth);
-  task->call_depth = int8_t(depth + 1);
-  return label;
-}
-
-// RETURN by the quick path, up to the jump back: the caller's frame, or nullptr, having changed
-// nothing, when the generic handler must run it (and, with same_script_only, when the call was
-// made from another script).
-template <bool kInExecutor>
-[[gnu::always_inline]] inline CallFrame* QuickReturn(ScriptTask* task, int32_t pc) {
-  constexpr bool same_script_only = kInExecutor;
-  static bool known = false;
-  const CallSite* site = CallSiteAt(task, pc);
-  if (site == nullptr || !IntegersUnchecked(kReturn, kResultIntBase, -1, &known)) return nullptr;
-  const int depth = task->call_depth;
-  if (depth <= 0) return nullptr;
-  if (same_script_only && (!task->call_stack[depth - 1] ||
-                           task->call_stack[depth - 1]->return_script != task->script_number)) {
-    return nullptr;
-  }
-  int64_t values[kCallSiteValueCount];
-  if (!(kInExecutor ? ComputeValuesInExecutor(*site, values) : ComputeValues(*site, values))) {
-    return nullptr;
-  }
-  CallFrame& caller = task->Call(depth - 1);
-  StoreValues<true>(caller, *site, values);
-  return &caller;
-}
+namespace {
+using calls::QuickGosub;
+using calls::QuickReturn;
 
 // Goes back to where the call was made. False after the loader reported why the script is gone.
 bool ReturnTo(ScriptTask* task, const CallFrame& caller) {
@@ -297,21 +176,6 @@ bool ReturnTo(ScriptTask* task, const CallFrame& caller) {
 }
 
 }  // namespace
-
-bool FastGosub(ScriptTask* task, int32_t pc) {
-  const script::LabelRecord* target = QuickGosub<true>(task, pc);
-  if (target == nullptr) return false;
-  task->pc = target->instruction;
-  return true;
-}
-
-bool FastReturn(ScriptTask* task, int32_t pc) {
-  const CallFrame* caller = QuickReturn<true>(task, pc);
-  if (caller == nullptr) return false;
-  --task->call_depth;
-  task->pc = caller->return_pc;
-  return true;
-}
 
 int8_t CmdGosub() {
   ScriptTask* const running = Task();

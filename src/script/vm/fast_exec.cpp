@@ -1,6 +1,7 @@
 // The fast executor's records and its loop (fast_ops.h).
 #include "runtime/run_control.h"
 #include "script/vm/argument_access.h"
+#include "script/vm/call_quick.h"
 #include "script/vm/call_sites.h"
 #include "script/vm/call_slots.h"
 #include "script/vm/control_flow.h"
@@ -211,7 +212,8 @@ inline LoopFrame* AfterLoopChange(SlotTable* slots, const ScriptTask* task) {
 // After a call or a return: the call value slots follow the new level. Calls leave the loop
 // depth alone, so the innermost loop stays; the slots are checked again all the same (a call
 // does not change the variable storage today; the check costs one comparison).
-inline LoopFrame* AfterCall(SlotTable* slots, const ScriptTask* task, LoopFrame* loop) {
+[[gnu::always_inline]] inline LoopFrame* AfterCall(SlotTable* slots, const ScriptTask* task,
+                                                   LoopFrame* loop) {
   if (slots->generation != store::g_storage_generation) {
     ValidateSlots(slots);
     loop = AfterLoopChange(slots, task);
@@ -514,14 +516,14 @@ loop_end : {
 }
 gosub : {
   const int32_t at = pc;
-  if (!FastGosub(task, pc)) goto generic;
+  if (!calls::FastGosub(task, pc)) goto generic;
   pc = task->pc;
   loop = AfterCall(slots, task, loop);
   CORVANE_JUMPED(at);
 }
 return_op : {
   const int32_t at = pc;
-  if (!FastReturn(task, pc)) goto generic;
+  if (!calls::FastReturn(task, pc)) goto generic;
   pc = task->pc;
   loop = AfterCall(slots, task, loop);
   CORVANE_JUMPED(at);
