@@ -91,11 +91,11 @@ TEST(FusedBlocks, AgreeWithTheHandlersAndTheTokenLoop) {
        "WHILE a[i] < 100\n  i += 1\nWEND\n",
        {{"1001", 3}},
        107010},
-      {"a WHILE whose body's LET gives way to its handler (its target a real) goes on",
-       "global real r\nglobal int i\n",
+      {"a WHILE whose body's LET gives way to its handler (its target now a real) goes on",
+       "global int r\nglobal int i\n",
        "LOOP 2\n  i = 0\n  WHILE i < 4\n    i += 1\n    r = i * 2\n  WEND\n"
-       "  IF sys_loop_pass == 1\n    DIMINT r 0\n  IFEND\nLOOPEND\n",
-       {{"1000", 8}, {"1001", 4}},
+       "  IF sys_loop_pass == 1\n    DIMREAL r 0.5\n  IFEND\nLOOPEND\n",
+       {{"1000", 8.0}, {"1001", 4}},
        0},
       {"WHILE loops nested in IF blocks and in each other",
        "global int i\nglobal int j\nglobal int s\n",
@@ -121,9 +121,9 @@ TEST(FusedBlocks, LeaveTheBlockFramesAsTheHandlersDo) {
        {{"1001", 7}},
        0},
       {"a WHILE that ended, and one whose body's LET gave way",
-       "global str state\nglobal int i\nglobal real r\n",
-       "WHILE i < 3\n  i += 1\nWEND\nLOOP 2\n  i = 0\n  WHILE i < 2\n    r = i\n    i += 1\n"
-       "  WEND\nLOOPEND\nGOTO *deep\n",
+       "global str state\nglobal int i\nglobal int r\n",
+       "WHILE i < 3\n  i += 1\nWEND\nDIMREAL r 0.5\nLOOP 2\n  i = 0\n  WHILE i < 2\n    r = i\n"
+       "    i += 1\n  WEND\nLOOPEND\nGOTO *deep\n",
        {{"1001", 2}, {"1002", 1.0}},
        0},
   };
