@@ -13,6 +13,26 @@ using nlohmann::json;
 
 TEST(FusedBlocks, AgreeWithTheHandlersAndTheTokenLoop) {
   const ModeCase cases[] = {
+      {"chains comparing one variable with small constants, the first at the script's start",
+       "global int k = 3\nglobal int x\nglobal int a\nglobal int b\nglobal int c\nglobal int d\n"
+       "global int e\nglobal int f\nglobal int g\n",
+       // The first clause with a constant wins; values below 0 and past 63 take the ELSE.
+       "IF k == 3\n  x += 1\nELSEIF k == 0\n  x += 2\nELSEIF k == 3\n  x += 4\nIFEND\n"
+       "LOOP 69\n  k = sys_loop_pass - 3\n"
+       "  IF k == 0\n    a += 1\n  ELSEIF k == 5\n    b += 1\n  ELSEIF k == 63\n    c += 1\n"
+       "  ELSEIF k == 5\n    d += 1\n  ELSE\n    e += 1\n  IFEND\n"
+       "  IF k == 1\n    f += 1\n  ELSEIF k == 2\n    f += 10\n  IFEND\n"
+       "  IF k == 64\n    g += 1\n  ELSEIF k == -1\n    g += 10\n  ELSEIF 7 == k\n    g += 100\n"
+       "  IFEND\nLOOPEND\nDIMREAL k 5.5\nIF k == 5\n  x += 10\nELSEIF k == 6\n  x += 20\nIFEND\n",
+       {{"1001", 11},
+        {"1002", 1},
+        {"1003", 1},
+        {"1004", 1},
+        {"1005", 0},
+        {"1006", 66},
+        {"1007", 11},
+        {"1008", 111}},
+       0},
       {"each comparison below, at and above equality, in IF blocks and as WHILE conditions",
        "global int a\nglobal int b\nglobal int m\nglobal int i\nglobal int w\n",
        // b runs through -1, 0, 1 against a = 0; each comparison adds its own digit when it holds.

@@ -1,4 +1,6 @@
 // The fast executor's records and its loop (fast_ops.h).
+#include <algorithm>
+
 #include "runtime/run_control.h"
 #include "script/vm/argument_access.h"
 #include "script/vm/control_flow.h"
@@ -358,7 +360,16 @@ inline void ClearFetch() {
   if (depth + 1 >= kMaxBlockDepth || !task->block_stack[depth]) return ~pc;
   const FastOp* const head = &ops[pc];
   const int32_t end = head->end;
-  for (const FastOp* clause = head;;) {
+  const FastOp* clause = head;
+  if (head->switch_at != 0 && head->left->ptr != nullptr) {
+    const int32_t* const table = head->slots->switch_tables.data() + head->switch_at;
+    const uint64_t value = static_cast<uint64_t>(*head->left->ptr);
+    const int32_t chosen = value < static_cast<uint64_t>(table[-2]) ? table[value] : table[-1];
+    if (chosen == 0) goto closed;
+    clause = &ops[chosen - 1];
+    goto take;
+  }
+  for (;;) {
     int taken;
     const int64_t *left, *right;
     if (clause->clause_form == kClauseCompare && (left = clause->left->ptr) != nullptr &&
@@ -374,19 +385,19 @@ inline void ClearFetch() {
         goto handed_back;
       }
     }
-    if (taken != 0) {
-      const FastOp* const body_end = clause + 1 + clause->body_count;
-      for (const FastOp* body = clause + 1; body != body_end; ++body) {
-        if (!RunLetRecord(*body)) {
-          pc = int32_t(body - ops);
-          goto handed_back;
-        }
-      }
-      break;
-    }
-    if (clause->clause_next == 0) break;
+    if (taken != 0) goto take;
+    if (clause->clause_next == 0) goto closed;
     clause = &ops[clause->clause_next];
   }
+take:
+  for (const FastOp *body = clause + 1, *const body_end = body + clause->body_count;
+       body != body_end; ++body) {
+    if (!RunLetRecord(*body)) {
+      pc = int32_t(body - ops);
+      goto handed_back;
+    }
+  }
+closed:
   WriteBlockFrame(*task->block_stack[depth], task, int32_t(head - ops), 0);
   return end + 1;
 handed_back:
@@ -663,6 +674,43 @@ void DescribeClauses(std::vector<FastOp>* ops, int32_t pc) {
   }
 }
 
+// The clause table of a kIfBlock (described) headed at pc whose clauses, but for an ELSE at the
+// end, all compare the head's left slot for equality with a constant from 0 to 63 on the right:
+// such a clause is taken exactly when the slot holds its constant, so the first clause with
+// each constant, or the ELSE (or none) for every other value, can be looked up.
+void BuildSwitchTable(std::vector<FastOp>* ops, int32_t pc, SlotTable* table) {
+  constexpr int64_t kValues = 64;
+  const VarSlot* const subject = (*ops)[size_t(pc)].left;
+  std::vector<int32_t> by_value(size_t(kValues), -1);
+  int32_t otherwise = -1;
+  int64_t size = 0;
+  for (int32_t at = pc;;) {
+    const FastOp& clause = (*ops)[size_t(at)];
+    if (clause.clause_form == kClauseElse) {
+      otherwise = at;
+      break;
+    }
+    const VarSlot* constant = clause.right;
+    if (clause.clause_form != kClauseCompare || clause.compare_mask != 0b010 ||
+        clause.left != subject || constant->kind != SlotKind::kConstant || constant->constant < 0 ||
+        constant->constant >= kValues) {
+      return;
+    }
+    int32_t& entry = by_value[size_t(constant->constant)];
+    if (entry < 0) entry = at;
+    size = std::max(size, constant->constant + 1);
+    if (clause.clause_next == 0) break;
+    at = clause.clause_next;
+  }
+  // The table holds each clause's instruction plus 1, so that 0 stands for none.
+  for (int32_t& entry : by_value) entry = (entry >= 0 ? entry : otherwise) + 1;
+  std::vector<int32_t>& tables = table->switch_tables;
+  tables.push_back(int32_t(size));
+  tables.push_back(otherwise + 1);
+  (*ops)[size_t(pc)].switch_at = int32_t(tables.size());
+  tables.insert(tables.end(), by_value.begin(), by_value.begin() + size);
+}
+
 }  // namespace
 
 void BuildFastOps(script::ScriptProgram* program) {
@@ -700,7 +748,10 @@ void BuildFastOps(script::ScriptProgram* program) {
   for (size_t pc = 0; pc < ops.size(); ++pc) {
     const FastKind block = BlockKind(ops, int32_t(pc));
     if (block == FastKind::kGeneric) continue;
-    if (block == FastKind::kIfBlock) DescribeClauses(&ops, int32_t(pc));
+    if (block == FastKind::kIfBlock) {
+      DescribeClauses(&ops, int32_t(pc));
+      BuildSwitchTable(&ops, int32_t(pc), compiled.slot_table.get());
+    }
     ops[pc].pair_condition = ops[pc].kind == FastKind::kIfPair;
     ops[pc].kind = block;
   }

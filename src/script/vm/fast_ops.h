@@ -73,8 +73,12 @@ struct FastOp {
   // (FastClause) and how many LET records its body has.
   uint8_t clause_form = 0;
   uint8_t body_count = 0;
-  int32_t next = 0;                            // kIf, kElseIf: the next clause (0: none)
-  int32_t end = 0;                             // kIf: the IFEND
+  int32_t next = 0;  // kIf, kElseIf: the next clause (0: none)
+  int32_t end = 0;   // kIf: the IFEND
+  // kIfBlock whose clauses all compare its left slot for equality with constants from 0 to 63
+  // (`IF k == 0 ... ELSEIF k == 1 ... ELSE`): where its table starts in slots->switch_tables,
+  // 0 for none. The value then picks the clause at once; the comparisons read nothing else.
+  int32_t switch_at = 0;
   const CompiledExpression* first = nullptr;   // the condition; LET's target
   const CompiledExpression* second = nullptr;  // LET's value
   // The register code of the condition or LET's value, and LET's target, when they have one
