@@ -74,6 +74,13 @@ TEST(FusedBlocks, AgreeWithTheHandlersAndTheTokenLoop) {
        // x: 28 14 10 11, 55 27 22 23, 138 69 63 63, 441 220 213 213
        {{"1000", 213}, {"1001", 7}, {"1002", 0}},
        0},
+      {"remainders by literals, of both signs and at the edges, in clauses and alone",
+       "global int lo\nglobal int y = -7\nglobal int r[7]\nglobal int s[3]\n",
+       "lo = -9223372036854775807\nlo -= 1\nr[0] = y % 3\nr[1] = y % -3\nr[2] = y % 0\n"
+       "r[3] = y % -1\nr[4] = lo % -1\nr[5] = lo % 7\nr[6] = lo % 1\n"
+       "IF y < 0\n  s[0] = lo % -2\n  s[1] = y % 5\n  s[2] = lo % 0\nIFEND\n",
+       {{"1002", {-1, -1, 0, 0, 0, -1, 0}}, {"1003", {0, -2, 0}}},
+       0},
       {"a LET in a clause giving way to its handler (its target now a real), the block closing",
        "global int x\nglobal int y\nglobal int depth = -1\n",
        "LOOP 4\n  IF sys_loop_pass == 3\n    DIMREAL y 0.5\n  IFEND\n"

@@ -264,6 +264,16 @@ template <LetForm kForm, int kOperator>
   return true;
 }
 
+// kLetRemConstant: the divisor is a literal other than 0 and -1, where the remainder of the
+// shared operator is C++'s.
+[[gnu::always_inline]] inline bool LetRemConstant(const FastOp& op) {
+  int64_t* element = nullptr;
+  const int64_t* left = op.left->ptr;
+  if (left == nullptr || !RegTargetElement(*op.target, &element)) return false;
+  *element = *left % op.right->constant;
+  return true;
+}
+
 // One LET record of a fused block's body, as its own label runs it; false, having changed
 // nothing, when the handler must run it.
 [[gnu::always_inline]] inline bool RunLetRecord(const FastOp& op) {
@@ -285,6 +295,9 @@ template <LetForm kForm, int kOperator>
       break;
     case FastKind::kLetCodeAdd:
       if (LetFast<LetForm::kCode, let::kAdd>(op)) return true;
+      break;
+    case FastKind::kLetRemConstant:
+      if (LetRemConstant(op)) return true;
       break;
     case FastKind::kLetPair:
       if (LetFast<LetForm::kPair, -1>(op)) return true;
@@ -542,7 +555,13 @@ void FixLetOperator(FastOp* op) {
       if (assign) op->kind = FastKind::kLetSlotAssign;
       break;
     case FastKind::kLetPair:
-      if (assign || add) op->kind = assign ? FastKind::kLetPairAssign : FastKind::kLetPairAdd;
+      if (assign && IntAction(op->pair_action) == IntAction::kRem &&
+          op->right->kind == SlotKind::kConstant && op->right->constant != 0 &&
+          op->right->constant != -1) {
+        op->kind = FastKind::kLetRemConstant;
+      } else if (assign || add) {
+        op->kind = assign ? FastKind::kLetPairAssign : FastKind::kLetPairAdd;
+      }
       break;
     case FastKind::kLetInteger:
       if (op->target == nullptr || op->code == nullptr) break;
@@ -610,7 +629,7 @@ constexpr int kMaxFusedBody = 6;
 bool IsLetRecord(FastKind kind) {
   return kind == FastKind::kLetInteger || kind == FastKind::kLetSlot ||
          kind == FastKind::kLetPair || kind == FastKind::kLetSlotAdd ||
-         (kind >= FastKind::kLetSlotAssign && kind <= FastKind::kLetCodeAdd);
+         (kind >= FastKind::kLetSlotAssign && kind <= FastKind::kLetRemConstant);
 }
 int32_t BodyEnd(const std::vector<FastOp>& ops, int32_t from, int32_t limit) {
   int32_t b = from;
@@ -789,8 +808,8 @@ void RunFastOps(ScriptTask* task) {
       &&block_break,     &&loop_continue, &&block_continue,  &&gosub,           &&return_op,
       &&let_slot,        &&let_pair,      &&if_op,           &&else_if,         &&let_slot_add,
       &&if_block,        &&while_block,   &&let_slot_assign, &&let_pair_assign, &&let_pair_add,
-      &&let_code_assign, &&let_code_add};
-  static_assert(sizeof kCode / sizeof kCode[0] == size_t(FastKind::kLetCodeAdd) + 1);
+      &&let_code_assign, &&let_code_add,  &&let_rem_constant};
+  static_assert(sizeof kCode / sizeof kCode[0] == size_t(FastKind::kLetRemConstant) + 1);
   const FastOp* op = nullptr;
 #define CORVANE_NEXT()                                  \
   do {                                                  \
@@ -845,6 +864,10 @@ let_code_assign:
   CORVANE_NEXT();
 let_code_add:
   if (!LetFast<LetForm::kCode, let::kAdd>(*op) && !LetOutOfLine(*op)) goto generic;
+  ++pc;
+  CORVANE_NEXT();
+let_rem_constant:
+  if (!LetRemConstant(*op) && !LetOutOfLine(*op)) goto generic;
   ++pc;
   CORVANE_NEXT();
 if_op : {

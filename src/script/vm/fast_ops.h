@@ -64,6 +64,9 @@ enum class FastKind : uint8_t {
   kLetPairAdd,
   kLetCodeAssign,
   kLetCodeAdd,
+  // `x = a % c` with a literal c other than 0 and -1 (`j = i % 100`): the remainder without the
+  // operator's switch or its checks.
+  kLetRemConstant,
 };
 
 struct FastOp {
