@@ -1,6 +1,8 @@
 // Random loop programs (counted and WHILE loops, IF chains, BREAK and CONTINUE, LET with every
 // integer operator over variables, elements, the pass counter and a real, variables declared
-// again or resized inside the loops) run with the fast
+// again or resized inside the loops; IF chains and WHILE loops whose clauses hold only LETs,
+// which the executor runs as one record each, with BLOCKBREAK and BLOCKCONTINUE beside them)
+// run with the fast
 // executor, with the handlers alone and with the token loop alone: every run must leave the same
 // variables and the same error, with its line. Indices and divisors are sometimes out of range
 // or zero, so that runs also end inside loops with the handlers' errors.
@@ -97,12 +99,61 @@ class ProgramWriter {
     }
   }
 
+  // A condition the executor decides as a comparison of two slots, or any other expression.
+  std::string Condition() {
+    static const char* const kCompare[] = {"==", "!=", "<", ">", "<=", ">="};
+    static const char* const kSides[] = {"x", "y", "w1", "0", "1", "2", "-1", "a[1]"};
+    if (Pick(3) == 0) return Expression(0);
+    return std::string(kSides[Pick(8)]) + " " + kCompare[Pick(6)] + " " + kSides[Pick(8)];
+  }
+
+  // One to three LETs: a clause body the executor runs inside its block's record.
+  void LetBody(int indent) {
+    for (int k = 1 + Pick(3); k > 0; --k) Let(indent);
+  }
+
+  // An IF chain whose clauses hold only LETs, sometimes with a bare BLOCKBREAK among them
+  // (which leaves the chain to its records one by one).
+  void LetChain(int indent) {
+    Line(indent, "IF " + Condition());
+    LetBody(indent + 1);
+    if (Pick(6) == 0) {
+      Line(indent + 1, "BLOCKBREAK");
+      Let(indent + 1);
+    }
+    for (int k = Pick(4); k > 0; --k) {
+      Line(indent, "ELSEIF " + Condition());
+      LetBody(indent + 1);
+    }
+    if (Pick(2)) {
+      Line(indent, "ELSE");
+      LetBody(indent + 1);
+    }
+    Line(indent, "IFEND");
+  }
+
   void Statement(int depth, int indent, int loops) {
-    const int kind = depth > 0 ? Pick(7) : Pick(2);
+    const int kind = depth > 0 ? Pick(9) : Pick(2);
     if (loops > 0 && Pick(10) == 0) {
       Line(indent, StorageChange());
     } else if (kind <= 1) {
       Let(indent);
+    } else if (kind == 7) {
+      LetChain(indent);
+    } else if (kind == 8) {
+      // A WHILE of LETs alone, or one left or restarted from an IF inside it.
+      const std::string w = "w" + std::to_string(loops + 1);
+      if (loops >= 3) return LetChain(indent);
+      Line(indent, w + " = 0");
+      Line(indent, "WHILE " + w + " < " + std::to_string(Pick(6)));
+      Line(indent + 1, w + " += 1");
+      if (Pick(3) == 0) {
+        Line(indent + 1, "IF " + Condition());
+        Line(indent + 2, Pick(2) ? "BLOCKBREAK 2" : "BLOCKCONTINUE 2");
+        Line(indent + 1, "IFEND");
+      }
+      LetBody(indent + 1);
+      Line(indent, "WEND");
     } else if (kind == 2 && loops > 0) {
       Line(indent, "IF " + Expression(0));
       Line(indent + 1, Pick(2) ? "BREAK" : "CONTINUE");
@@ -139,7 +190,7 @@ class ProgramWriter {
 
 TEST(FastExecutorRandomPrograms, AgreeWithTheHandlersAndTheTokenLoop) {
   int ended_with_error = 0;
-  constexpr uint32_t kPrograms = 40;
+  constexpr uint32_t kPrograms = 60;
   for (uint32_t seed = 1; seed <= kPrograms; ++seed) {
     const std::string source = ProgramWriter(seed).Program();
     SCOPED_TRACE(source);

@@ -27,6 +27,10 @@ struct SlotTable {
   // parameters and the results, aimed after every call and return.
   std::vector<VarSlot*> call_values, call_params, call_results;
   std::vector<VarSlot> slots;      // never resized once the script's code is built
+  // The clause tables of fused IF chains that compare one slot with small constants (see
+  // FastOp::switch_at): the table's size, the clause taken by any other value, then the clause
+  // taken by each value from 0 (each the clause's instruction plus 1; 0: none).
+  std::vector<int32_t> switch_tables;
 };
 
 enum class RegCode : uint8_t {

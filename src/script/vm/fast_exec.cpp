@@ -1,4 +1,6 @@
 // The fast executor's records and its loop (fast_ops.h).
+#include <algorithm>
+
 #include "runtime/run_control.h"
 #include "script/vm/argument_access.h"
 #include "script/vm/call_quick.h"
@@ -130,6 +132,7 @@ FastOp DecodeInstruction(const script::ScriptProgram& program, int32_t pc) {
 }
 
 [[gnu::always_inline]] inline bool LetInteger(const FastOp& op);
+bool LetOutOfLine(const FastOp& op);
 
 // The value of a record whose value is one slot (kLetSlot) or two slots and an operator.
 [[gnu::always_inline]] inline bool SlotValue(const FastOp& op, int64_t* value) {
@@ -146,6 +149,22 @@ FastOp DecodeInstruction(const script::ScriptProgram& program, int32_t pc) {
   return true;
 }
 
+// The condition of kIfPair and kElseIfPair: a comparison through its mask, without the
+// operator's switch.
+[[gnu::always_inline]] inline bool PairCondition(const FastOp& op, int64_t* value) {
+  const int64_t* left = op.left->ptr;
+  const int64_t* right = op.right->ptr;
+  if (left == nullptr || right == nullptr) return false;
+  if (op.compare_mask != 0) {
+    const int64_t l = *left, r = *right;
+    const int order = int(l > r) - int(l < r) + 1;  // 0: less, 1: equal, 2: greater
+    *value = (op.compare_mask >> order) & 1;
+    return true;
+  }
+  *value = expr::ApplyIntAction(IntAction(op.pair_action), *left, *right);
+  return true;
+}
+
 // LET with a fused value; anything it cannot vouch for goes the general way.
 template <bool kPair>
 [[gnu::always_inline]] inline bool LetFused(const FastOp& op) {
@@ -157,7 +176,7 @@ template <bool kPair>
     if (let::IntegerOperation(op.reg_let_operator, *element, value, &result)) *element = result;
     return true;
   }
-  return LetInteger(op);
+  return LetOutOfLine(op);
 }
 
 // LET's quick path: false, having changed nothing, when the handler must run.
@@ -182,6 +201,127 @@ template <bool kPair>
   return true;
 }
 
+// `x += s`: the usual counter.
+[[gnu::always_inline]] inline bool LetSlotAdd(const FastOp& op) {
+  int64_t* element = nullptr;
+  const int64_t* value = op.left->ptr;
+  if (value == nullptr || !RegTargetElement(*op.target, &element)) return LetOutOfLine(op);
+  *element = expr::IntAdd(*element, *value);
+  return true;
+}
+
+// The fused blocks and the fixed-operator LETs keep the general paths out of line, so that
+// their own code stays in registers: the compiled expression's value of a condition, the
+// general LET.
+[[gnu::noinline]] int DecideOutOfLine(const FastOp& op, bool pair) {
+  int64_t value = 0;
+  if (!(pair ? IntegerValue(*op.first, &value) : ConditionValue(op, &value))) return -1;
+  return value != 0;
+}
+[[gnu::noinline]] bool LetOutOfLine(const FastOp& op) {
+  return LetInteger(op);
+}
+
+// Whether an IF or ELSEIF record of either form takes its clause (1 or 0), decided as their
+// own labels decide it; -1 when its handler must decide.
+[[gnu::always_inline]] inline int Decide(const FastOp& op, bool pair) {
+  if (pair) {
+    const int64_t* left = op.left->ptr;
+    const int64_t* right = op.right->ptr;
+    if (left != nullptr && right != nullptr) {
+      if (op.compare_mask != 0) {
+        const int order = int(*left > *right) - int(*left < *right) + 1;
+        return (op.compare_mask >> order) & 1;
+      }
+      return expr::ApplyIntAction(IntAction(op.pair_action), *left, *right) != 0;
+    }
+  }
+  return DecideOutOfLine(op, pair);
+}
+
+// The value forms of the LET records: one slot, two slots and an operator, register code.
+enum class LetForm : uint8_t { kSlot, kPair, kCode };
+template <LetForm kForm>
+[[gnu::always_inline]] inline bool LetValue(const FastOp& op, int64_t* value) {
+  if constexpr (kForm == LetForm::kSlot) return SlotValue(op, value);
+  if constexpr (kForm == LetForm::kPair) return PairValue(op, value);
+  return RunRegCode(op.code, value);
+}
+
+// A LET record with a register target and a value of the given form; kOperator is let::kAssign
+// or let::kAdd, or -1 for the record's own operator. False, having changed nothing, when the
+// general path must decide (which may then still run it without its handler).
+template <LetForm kForm, int kOperator>
+[[gnu::always_inline]] inline bool LetFast(const FastOp& op) {
+  int64_t* element = nullptr;
+  int64_t value = 0;
+  if (!RegTargetElement(*op.target, &element) || !LetValue<kForm>(op, &value)) return false;
+  if constexpr (kOperator == let::kAssign) {
+    *element = value;
+  } else if constexpr (kOperator == let::kAdd) {
+    *element = expr::IntAdd(*element, value);
+  } else {
+    int64_t result;
+    if (let::IntegerOperation(op.reg_let_operator, *element, value, &result)) *element = result;
+  }
+  return true;
+}
+
+// kLetRemConstant: the divisor is a literal other than 0 and -1, where the remainder of the
+// shared operator is C++'s.
+[[gnu::always_inline]] inline bool LetRemConstant(const FastOp& op) {
+  int64_t* element = nullptr;
+  const int64_t* left = op.left->ptr;
+  if (left == nullptr || !RegTargetElement(*op.target, &element)) return false;
+  *element = *left % op.right->constant;
+  return true;
+}
+
+// One LET record of a fused block's body, as its own label runs it; false, having changed
+// nothing, when the handler must run it.
+[[gnu::always_inline]] inline bool RunLetRecord(const FastOp& op) {
+  switch (op.kind) {
+    case FastKind::kLetSlotAdd:
+      if (LetFast<LetForm::kSlot, let::kAdd>(op)) return true;
+      break;
+    case FastKind::kLetSlotAssign:
+      if (LetFast<LetForm::kSlot, let::kAssign>(op)) return true;
+      break;
+    case FastKind::kLetPairAssign:
+      if (LetFast<LetForm::kPair, let::kAssign>(op)) return true;
+      break;
+    case FastKind::kLetPairAdd:
+      if (LetFast<LetForm::kPair, let::kAdd>(op)) return true;
+      break;
+    case FastKind::kLetCodeAssign:
+      if (LetFast<LetForm::kCode, let::kAssign>(op)) return true;
+      break;
+    case FastKind::kLetCodeAdd:
+      if (LetFast<LetForm::kCode, let::kAdd>(op)) return true;
+      break;
+    case FastKind::kLetRemConstant:
+      if (LetRemConstant(op)) return true;
+      break;
+    case FastKind::kLetPair:
+      if (LetFast<LetForm::kPair, -1>(op)) return true;
+      break;
+    case FastKind::kLetSlot:
+      if (LetFast<LetForm::kSlot, -1>(op)) return true;
+      break;
+    default:  // kLetInteger: the block builder admits no other kind
+      break;
+  }
+  return LetOutOfLine(op);
+}
+
+// The frame IF writes for the block it opens at `start`, ending at `end`; a closed block's
+// frame is the same with end 0 (its IFEND clears it).
+inline void WriteBlockFrame(BlockFrame& frame, const ScriptTask* task, int32_t start, int32_t end) {
+  frame.saved_loop_depth = task->loop_depth;
+  frame.start_pc = start;
+  frame.end_pc = end;
+}
+
 // From the clause after an IF whose condition was false (the block just opened, ending at
 // `end`): the ELSEIF clauses of two slots and an operator are decided here without a dispatch
 // each, and an ELSE marker is passed over, exactly as their own records would. Stops at the
@@ -193,7 +333,7 @@ inline int32_t SkipFalseClauses(const FastOp* ops, uint32_t count, int32_t pc, i
     if (clause.kind == FastKind::kElse) return pc + 1;
     if (clause.kind != FastKind::kElseIfPair) return pc;
     int64_t taken = 0;
-    if (!PairValue(clause, &taken)) return pc;
+    if (!PairCondition(clause, &taken)) return pc;
     if (taken != 0) return pc + 1;
     const int32_t next = clause.next != 0 ? clause.next : end;
     if (next <= pc) return pc;
@@ -226,6 +366,109 @@ inline LoopFrame* AfterLoopChange(SlotTable* slots, const ScriptTask* task) {
 // for still clears what the last fetch marked as given.
 inline void ClearFetch() {
   ClearArguments();
+}
+
+// The fused blocks run outside the executor's loop, whose registers they would otherwise take.
+// Each returns the instruction to go on at, or ~pc when the handler of the instruction at pc
+// must run (the block's frame then stands as the records run one by one would have left it).
+
+// kIfBlock at pc: IF decides, the chosen clause's LETs run, the block closes; its frame is
+// written once, closed, as IFEND leaves it. A LET that gives way or an ELSEIF that cannot
+// decide gets the block open exactly as IF opens it, and its handler runs from there. Every
+// jump goes forwards: no quit check.
+[[gnu::always_inline]] inline int32_t RunIfBlock(const FastOp* ops, ScriptTask* task, int32_t pc) {
+  const int depth = task->block_depth;
+  if (depth + 1 >= kMaxBlockDepth || !task->block_stack[depth]) return ~pc;
+  const FastOp* const head = &ops[pc];
+  const int32_t end = head->end;
+  const FastOp* clause = head;
+  if (head->switch_at != 0 && head->left->ptr != nullptr) {
+    const int32_t* const table = head->slots->switch_tables.data() + head->switch_at;
+    const uint64_t value = static_cast<uint64_t>(*head->left->ptr);
+    const int32_t chosen = value < static_cast<uint64_t>(table[-2]) ? table[value] : table[-1];
+    if (chosen == 0) goto closed;
+    clause = &ops[chosen - 1];
+    goto take;
+  }
+  for (;;) {
+    int taken;
+    const int64_t *left, *right;
+    if (clause->clause_form == kClauseCompare && (left = clause->left->ptr) != nullptr &&
+        (right = clause->right->ptr) != nullptr) {
+      taken = (clause->compare_mask >> (int(*left > *right) - int(*left < *right) + 1)) & 1;
+    } else if (clause->clause_form == kClauseElse) {
+      taken = 1;
+    } else {
+      taken = Decide(*clause, clause->pair_condition);
+      if (taken < 0) {
+        if (clause == head) return ~pc;  // nothing done yet
+        pc = int32_t(clause - ops);
+        goto handed_back;
+      }
+    }
+    if (taken != 0) goto take;
+    if (clause->clause_next == 0) goto closed;
+    clause = &ops[clause->clause_next];
+  }
+take:
+  for (const FastOp *body = clause + 1, *const body_end = body + clause->body_count;
+       body != body_end; ++body) {
+    if (!RunLetRecord(*body)) {
+      pc = int32_t(body - ops);
+      goto handed_back;
+    }
+  }
+closed:
+  WriteBlockFrame(*task->block_stack[depth], task, int32_t(head - ops), 0);
+  return end + 1;
+handed_back:
+  WriteBlockFrame(*task->block_stack[depth], task, int32_t(head - ops), end);
+  task->block_depth = int8_t(depth + 1);
+  return ~pc;
+}
+
+// kWhileBlock at pc: IF, the body's LETs and BLOCKCONTINUE, pass after pass, with the block's
+// frame written only when the loop stops: open (and the block counted) when a LET of the body
+// gives way, as it stands after BLOCKCONTINUE when the condition cannot decide or quit is asked
+// for (the head then runs through its handler or the dispatch loop leaves), closed when the
+// condition is false. The LETs change no loop, so BLOCKCONTINUE keeps the loop depth as it is.
+[[gnu::noinline]] int32_t RunWhileBlock(const FastOp* ops, ScriptTask* task, int32_t pc) {
+  const FastOp* const op = &ops[pc];
+  const int depth = task->block_depth;
+  if (depth + 1 >= kMaxBlockDepth || !task->block_stack[depth]) return ~pc;
+  int condition = Decide(*op, op->pair_condition);
+  if (condition < 0) return ~pc;
+  BlockFrame& frame = *task->block_stack[depth];
+  const int32_t end = op->end;
+  const FastOp* const body_end = &ops[end - 1];
+  // A comparison of two slots that exist is read in place on every pass: nothing the loop runs
+  // moves the variable storage.
+  const bool compare = op->pair_condition && op->compare_mask != 0;
+  const int64_t* const left = compare ? op->left->ptr : nullptr;
+  const int64_t* const right = compare ? op->right->ptr : nullptr;
+  const unsigned mask = op->compare_mask;
+  while (condition > 0) {
+    for (const FastOp* body = op + 1; body != body_end; ++body) {
+      if (!RunLetRecord(*body)) {
+        WriteBlockFrame(frame, task, pc, end);
+        task->block_depth = int8_t(depth + 1);
+        return ~int32_t(body - ops);
+      }
+    }
+    ClearFetch();
+    if (*static_cast<volatile const bool*>(&runtime::QuitFlag())) break;
+    if (left != nullptr && right != nullptr) {
+      condition = (mask >> (int(*left > *right) - int(*left < *right) + 1)) & 1;
+    } else {
+      condition = Decide(*op, op->pair_condition);
+    }
+  }
+  if (condition != 0) {  // quit, or the condition cannot decide: the head runs again
+    WriteBlockFrame(frame, task, pc, end);
+    return ~pc;
+  }
+  WriteBlockFrame(frame, task, pc, 0);
+  return end + 1;
 }
 
 struct RegisterOffsets {
@@ -311,6 +554,52 @@ void AccumulateInPlace(FastOp* op, RegInstr* code) {
   last->code = RegCode::kEnd;
 }
 
+// A LET whose register operator is `=` or `+=` gets the kind of its form with that operator.
+void FixLetOperator(FastOp* op) {
+  const bool assign = op->reg_let_operator == let::kAssign;
+  const bool add = op->reg_let_operator == let::kAdd;
+  switch (op->kind) {
+    case FastKind::kLetSlot:
+      if (assign) op->kind = FastKind::kLetSlotAssign;
+      break;
+    case FastKind::kLetPair:
+      if (assign && IntAction(op->pair_action) == IntAction::kRem &&
+          op->right->kind == SlotKind::kConstant && op->right->constant != 0 &&
+          op->right->constant != -1) {
+        op->kind = FastKind::kLetRemConstant;
+      } else if (assign || add) {
+        op->kind = assign ? FastKind::kLetPairAssign : FastKind::kLetPairAdd;
+      }
+      break;
+    case FastKind::kLetInteger:
+      if (op->target == nullptr || op->code == nullptr) break;
+      if (assign || add) op->kind = assign ? FastKind::kLetCodeAssign : FastKind::kLetCodeAdd;
+      break;
+    default:
+      break;
+  }
+}
+
+// The compare mask of a comparison's register code (see FastOp::compare_mask), 0 for others.
+uint8_t CompareMask(RegCode code) {
+  switch (code) {
+    case RegCode::kSlotEqual:
+      return 0b010;
+    case RegCode::kSlotNotEqual:
+      return 0b101;
+    case RegCode::kSlotLess:
+      return 0b001;
+    case RegCode::kSlotGreater:
+      return 0b100;
+    case RegCode::kSlotLessEq:
+      return 0b011;
+    case RegCode::kSlotGreaterEq:
+      return 0b110;
+    default:
+      return 0;
+  }
+}
+
 // Register code of one slot, or of two slots and an operator, becomes a form of its own.
 void FuseShortCode(FastOp* op) {
   const RegInstr* code = op->code;
@@ -339,6 +628,114 @@ void FuseShortCode(FastOp* op) {
   op->right = code[1].slot;
   op->pair_action =
       uint8_t(uint8_t(IntAction::kAdd) + uint8_t(code[1].code) - uint8_t(RegCode::kSlotAdd));
+  if (!let) op->compare_mask = CompareMask(code[1].code);
+}
+
+// A fused block's body: the record after the LET records from `from` (at most kMaxFusedBody,
+// before `limit`), or -1 when there are more.
+constexpr int kMaxFusedBody = 6;
+bool IsLetRecord(FastKind kind) {
+  return kind == FastKind::kLetInteger || kind == FastKind::kLetSlot ||
+         kind == FastKind::kLetPair || kind == FastKind::kLetSlotAdd ||
+         (kind >= FastKind::kLetSlotAssign && kind <= FastKind::kLetRemConstant);
+}
+int32_t BodyEnd(const std::vector<FastOp>& ops, int32_t from, int32_t limit) {
+  int32_t b = from;
+  for (; b < limit && IsLetRecord(ops[size_t(b)].kind); ++b) {
+    if (b - from >= kMaxFusedBody) return -1;
+  }
+  return b;
+}
+
+// The fused kind of the IF block headed at pc, or kGeneric. A block is fused when every record
+// the fused run passes over is known: the clauses follow each other, each body is a few LET
+// records ending at a BRANCHEND that leads to the IFEND after the last clause (or, for a WHILE,
+// the one body ends at a BLOCKCONTINUE just before the IFEND). Every jump it makes then goes
+// forwards, except the WHILE's, after which the quit flag is read.
+FastKind BlockKind(const std::vector<FastOp>& ops, int32_t pc) {
+  const FastOp& head = ops[size_t(pc)];
+  const int32_t count = int32_t(ops.size());
+  const int32_t end = head.end;
+  if (head.kind != FastKind::kIf && head.kind != FastKind::kIfPair) return FastKind::kGeneric;
+  if (end <= pc + 1 || end >= count || ops[size_t(end)].kind != FastKind::kIfEnd) {
+    return FastKind::kGeneric;
+  }
+  if (head.next == 0 && ops[size_t(end - 1)].kind == FastKind::kBlockContinue &&
+      BodyEnd(ops, pc + 1, end - 1) == end - 1) {
+    return FastKind::kWhileBlock;
+  }
+  for (int32_t at = pc;;) {
+    const int32_t b = BodyEnd(ops, at + 1, end);
+    if (b < 0 || ops[size_t(b)].kind != FastKind::kBranchEnd) return FastKind::kGeneric;
+    const FastOp& clause = ops[size_t(at)];
+    const int32_t next = clause.kind == FastKind::kElse ? end
+                         : clause.next != 0             ? clause.next
+                                                        : end;
+    if (next != b + 1) return FastKind::kGeneric;
+    if (next == end) return FastKind::kIfBlock;
+    const FastKind kind = ops[size_t(next)].kind;
+    if (kind != FastKind::kElseIf && kind != FastKind::kElseIfPair && kind != FastKind::kElse) {
+      return FastKind::kGeneric;
+    }
+    at = next;
+  }
+}
+
+// The clause fields of a block that BlockKind fused as kIfBlock, head at pc: how each clause
+// decides, its body's length and the next clause.
+void DescribeClauses(std::vector<FastOp>* ops, int32_t pc) {
+  const int32_t end = (*ops)[size_t(pc)].end;
+  for (int32_t at = pc;;) {
+    FastOp& clause = (*ops)[size_t(at)];
+    const int32_t branch_end = BodyEnd(*ops, at + 1, end);
+    clause.body_count = uint8_t(branch_end - at - 1);
+    const bool pair = clause.kind == FastKind::kIfPair || clause.kind == FastKind::kElseIfPair;
+    clause.pair_condition = pair;
+    clause.clause_form = clause.kind == FastKind::kElse     ? kClauseElse
+                         : pair && clause.compare_mask != 0 ? kClauseCompare
+                                                            : kClauseOther;
+    const int32_t next = branch_end + 1;
+    clause.clause_next = next == end ? 0 : next;
+    if (next == end) return;
+    at = next;
+  }
+}
+
+// The clause table of a kIfBlock (described) headed at pc whose clauses, but for an ELSE at the
+// end, all compare the head's left slot for equality with a constant from 0 to 63 on the right:
+// such a clause is taken exactly when the slot holds its constant, so the first clause with
+// each constant, or the ELSE (or none) for every other value, can be looked up.
+void BuildSwitchTable(std::vector<FastOp>* ops, int32_t pc, SlotTable* table) {
+  constexpr int64_t kValues = 64;
+  const VarSlot* const subject = (*ops)[size_t(pc)].left;
+  std::vector<int32_t> by_value(size_t(kValues), -1);
+  int32_t otherwise = -1;
+  int64_t size = 0;
+  for (int32_t at = pc;;) {
+    const FastOp& clause = (*ops)[size_t(at)];
+    if (clause.clause_form == kClauseElse) {
+      otherwise = at;
+      break;
+    }
+    const VarSlot* constant = clause.right;
+    if (clause.clause_form != kClauseCompare || clause.compare_mask != 0b010 ||
+        clause.left != subject || constant->kind != SlotKind::kConstant || constant->constant < 0 ||
+        constant->constant >= kValues) {
+      return;
+    }
+    int32_t& entry = by_value[size_t(constant->constant)];
+    if (entry < 0) entry = at;
+    size = std::max(size, constant->constant + 1);
+    if (clause.clause_next == 0) break;
+    at = clause.clause_next;
+  }
+  // The table holds each clause's instruction plus 1, so that 0 stands for none.
+  for (int32_t& entry : by_value) entry = (entry >= 0 ? entry : otherwise) + 1;
+  std::vector<int32_t>& tables = table->switch_tables;
+  tables.push_back(int32_t(size));
+  tables.push_back(otherwise + 1);
+  (*ops)[size_t(pc)].switch_at = int32_t(tables.size());
+  tables.insert(tables.end(), by_value.begin(), by_value.begin() + size);
 }
 
 }  // namespace
@@ -373,6 +770,19 @@ void BuildFastOps(script::ScriptProgram* program) {
       AccumulateInPlace(&op, &compiled.reg_code[size_t(offsets[pc].code)]);
     }
     FuseShortCode(&op);
+    FixLetOperator(&op);
+  }
+  // Whole blocks, once every record's own kind is known. The head keeps its fields; only its
+  // kind changes, and the records inside keep theirs for jumps into the block.
+  for (size_t pc = 0; pc < ops.size(); ++pc) {
+    const FastKind block = BlockKind(ops, int32_t(pc));
+    if (block == FastKind::kGeneric) continue;
+    if (block == FastKind::kIfBlock) {
+      DescribeClauses(&ops, int32_t(pc));
+      BuildSwitchTable(&ops, int32_t(pc), compiled.slot_table.get());
+    }
+    ops[pc].pair_condition = ops[pc].kind == FastKind::kIfPair;
+    ops[pc].kind = block;
   }
   program->fast_ops = ops.data();
 }
@@ -403,12 +813,14 @@ void RunFastOps(ScriptTask* task) {
   //
   // Each instruction ends with its own jump to the next one's code (threaded dispatch): one
   // indirect jump per instruction, which the processor predicts per place.
-  static void* const kCode[] = {&&generic,        &&nop,        &&let_integer, &&if_op,
-                                &&else_if,        &&else_op,    &&branch_end,  &&if_end,
-                                &&loop_end,       &&loop_break, &&block_break, &&loop_continue,
-                                &&block_continue, &&gosub,      &&return_op,   &&let_slot,
-                                &&let_pair,       &&if_op,      &&else_if,     &&let_slot_add};
-  static_assert(sizeof kCode / sizeof kCode[0] == size_t(FastKind::kLetSlotAdd) + 1);
+  static void* const kCode[] = {
+      &&generic,         &&nop,           &&let_integer,     &&if_op,           &&else_if,
+      &&else_op,         &&branch_end,    &&if_end,          &&loop_end,        &&loop_break,
+      &&block_break,     &&loop_continue, &&block_continue,  &&gosub,           &&return_op,
+      &&let_slot,        &&let_pair,      &&if_op,           &&else_if,         &&let_slot_add,
+      &&if_block,        &&while_block,   &&let_slot_assign, &&let_pair_assign, &&let_pair_add,
+      &&let_code_assign, &&let_code_add,  &&let_rem_constant};
+  static_assert(sizeof kCode / sizeof kCode[0] == size_t(FastKind::kLetRemConstant) + 1);
   const FastOp* op = nullptr;
 #define CORVANE_NEXT()                                  \
   do {                                                  \
@@ -430,37 +842,50 @@ nop:
   ++pc;
   CORVANE_NEXT();
 let_integer:
-  if (!LetInteger(*op)) goto generic;
+  if (!LetOutOfLine(*op)) goto generic;
   ++pc;
   CORVANE_NEXT();
 let_slot:
   if (!LetFused<false>(*op)) goto generic;
   ++pc;
   CORVANE_NEXT();
-let_slot_add : {
-  int64_t* element = nullptr;
-  const int64_t* value = op->left->ptr;
-  if (value == nullptr || !RegTargetElement(*op->target, &element)) {
-    if (!LetInteger(*op)) goto generic;
-  } else {
-    *element = expr::IntAdd(*element, *value);
-  }
+let_slot_add:
+  if (!LetSlotAdd(*op)) goto generic;
   ++pc;
   CORVANE_NEXT();
-}
 let_pair:
   if (!LetFused<true>(*op)) goto generic;
   ++pc;
   CORVANE_NEXT();
+let_slot_assign:
+  if (!LetFast<LetForm::kSlot, let::kAssign>(*op) && !LetOutOfLine(*op)) goto generic;
+  ++pc;
+  CORVANE_NEXT();
+let_pair_assign:
+  if (!LetFast<LetForm::kPair, let::kAssign>(*op) && !LetOutOfLine(*op)) goto generic;
+  ++pc;
+  CORVANE_NEXT();
+let_pair_add:
+  if (!LetFast<LetForm::kPair, let::kAdd>(*op) && !LetOutOfLine(*op)) goto generic;
+  ++pc;
+  CORVANE_NEXT();
+let_code_assign:
+  if (!LetFast<LetForm::kCode, let::kAssign>(*op) && !LetOutOfLine(*op)) goto generic;
+  ++pc;
+  CORVANE_NEXT();
+let_code_add:
+  if (!LetFast<LetForm::kCode, let::kAdd>(*op) && !LetOutOfLine(*op)) goto generic;
+  ++pc;
+  CORVANE_NEXT();
+let_rem_constant:
+  if (!LetRemConstant(*op) && !LetOutOfLine(*op)) goto generic;
+  ++pc;
+  CORVANE_NEXT();
 if_op : {
   const int depth = task->block_depth;
-  int64_t condition = 0;
-  if (depth + 1 >= kMaxBlockDepth || !task->block_stack[depth] ||
-      !(op->kind == FastKind::kIfPair
-            ? PairValue(*op, &condition) || IntegerValue(*op->first, &condition)
-            : ConditionValue(*op, &condition))) {
-    goto generic;
-  }
+  if (depth + 1 >= kMaxBlockDepth || !task->block_stack[depth]) goto generic;
+  const int condition = Decide(*op, op->kind == FastKind::kIfPair);
+  if (condition < 0) goto generic;
   BlockFrame& frame = *task->block_stack[depth];
   frame.saved_loop_depth = task->loop_depth;
   frame.start_pc = pc;
@@ -477,15 +902,30 @@ if_op : {
 }
 else_if : {
   const int depth = task->block_depth;
-  int64_t condition = 0;
-  if (depth <= 0 || !(op->kind == FastKind::kElseIfPair
-                          ? PairValue(*op, &condition) || IntegerValue(*op->first, &condition)
-                          : ConditionValue(*op, &condition))) {
-    goto generic;
-  }
+  if (depth <= 0) goto generic;
+  const int condition = Decide(*op, op->kind == FastKind::kElseIfPair);
+  if (condition < 0) goto generic;
   const int32_t at = pc;
   pc = condition != 0 ? pc + 1 : op->next != 0 ? op->next : task->Block(depth - 1).end_pc;
   CORVANE_JUMPED(at);
+}
+if_block : {
+  const int32_t at = RunIfBlock(ops, task, pc);
+  if (at < 0) {
+    pc = ~at;
+    goto generic;
+  }
+  pc = at;
+  CORVANE_NEXT();
+}
+while_block : {
+  const int32_t at = RunWhileBlock(ops, task, pc);
+  if (at < 0) {
+    pc = ~at;
+    goto generic;
+  }
+  pc = at;
+  CORVANE_NEXT();
 }
 else_op:
   if (task->block_depth <= 0) goto generic;
