@@ -362,6 +362,16 @@ inline LoopFrame* AfterLoopChange(SlotTable* slots, const ScriptTask* task) {
   return loop;
 }
 
+// A GOSUB (kGosub true) or RETURN inside the running script, done whole: false, with nothing
+// changed, when the handler must run it. Kept out of the executor's loop, whose registers the
+// call's many values would otherwise take from every other record.
+template <bool kGosub>
+[[gnu::noinline]] bool RunCall(SlotTable* slots, ScriptTask* task, int32_t pc, LoopFrame** loop) {
+  if (!(kGosub ? calls::FastGosub(task, pc) : calls::FastReturn(task, pc))) return false;
+  *loop = AfterCall(slots, task, *loop);
+  return true;
+}
+
 // The break and continue commands without records read no arguments, but the fetch they stand
 // for still clears what the last fetch marked as given.
 inline void ClearFetch() {
@@ -956,16 +966,14 @@ loop_end : {
 }
 gosub : {
   const int32_t at = pc;
-  if (!calls::FastGosub(task, pc)) goto generic;
+  if (!RunCall<true>(slots, task, pc, &loop)) goto generic;
   pc = task->pc;
-  loop = AfterCall(slots, task, loop);
   CORVANE_JUMPED(at);
 }
 return_op : {
   const int32_t at = pc;
-  if (!calls::FastReturn(task, pc)) goto generic;
+  if (!RunCall<false>(slots, task, pc, &loop)) goto generic;
   pc = task->pc;
-  loop = AfterCall(slots, task, loop);
   CORVANE_JUMPED(at);
 }
 loop_break : {
