@@ -128,10 +128,13 @@ struct Scene {
     if (alpha) alpha_layers.push_back(&l);
   }
 
+  // Frames are numbered as the engine numbers them: a layer's coverage map is built in the first
+  // frame after one in which its pixels were seen unchanged.
+  int64_t frame = 0;
   void Compose(runtime::RenderWorkers* pool) {
     ObjectNode* target = layer::DisplayTarget(0);
     layer::MarkLayerDirty(target);
-    layer::ComposeTarget(target, 1, pool);
+    layer::ComposeTarget(target, ++frame, pool);
     layer::ResetFrameUpdates();
   }
 
@@ -219,6 +222,7 @@ void LoadAlphaLayers(const std::vector<std::vector<uint8_t>>& pixels) {
   Scene& s = TheScene();
   for (size_t i = 0; i < s.alpha_layers.size(); ++i) {
     std::memcpy(s.alpha_layers[i]->basePixels.data(), pixels[i].data(), kFrameBytes);
+    s.alpha_layers[i]->adjustedPixels.reset();  // the pixels changed
   }
 }
 
@@ -297,8 +301,13 @@ void ComposeEightLayers(benchmark::State& state, bool with_workers, Pictures pic
     s.Compose(pool);
     layer::SetHiddenPixelSkipping(layer::HiddenPixelSkipping::kWhereWorthwhile);
   };
+  auto unmapped = [&] {
+    layer::SetCoverMaps(false);
+    s.Compose(pool);
+    layer::SetCoverMaps(true);
+  };
   std::vector<std::function<void()>> works = {[&] { s.Compose(pool); }, [&] { s.Floor(); },
-                                              [&] { s.FloorOnWorkers(); }, unskipped};
+                                              [&] { s.FloorOnWorkers(); }, unskipped, unmapped};
 #ifdef CORVANE_HAVE_PIXMAN
   PixmanScene& pixman = pictures == Pictures::kAsDrawn         ? ThePixmanScene()
                         : pictures == Pictures::kNoSolidPixels ? PixmanSceneWithoutSolidPixels()
@@ -311,8 +320,9 @@ void ComposeEightLayers(benchmark::State& state, bool with_workers, Pictures pic
   state.counters["x_floor"] = times[0] / times[1];
   if (with_workers) state.counters["x_floor_split"] = times[0] / times[2];
   state.counters["x_unskipped"] = times[0] / times[3];
+  state.counters["x_unmapped"] = times[0] / times[4];
 #ifdef CORVANE_HAVE_PIXMAN
-  state.counters["pixman_x"] = times[4] / times[0];
+  state.counters["pixman_x"] = times[5] / times[0];
 #endif
   if (pictures != Pictures::kAsDrawn) LoadAlphaLayers(s.layers);
 }
@@ -349,6 +359,78 @@ BENCHMARK_CAPTURE(BM_ComposeEightLayersSolidTop, one_thread, false)
 BENCHMARK_CAPTURE(BM_ComposeEightLayersSolidTop, workers, true)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// Eight layers as a scene shows characters and text over a background: each layer is the frame's
+// size, with a figure of the scene's pictures in a part of it (a different part in each) and
+// every byte 0 around it (as a layer is allocated, or a picture's clear parts are stored), all in
+// mode 0; half of them at opacity 256, half fading in at 192. Beside the same frames without
+// coverage maps ("x_unmapped") and pixman.
+std::vector<std::vector<uint8_t>> Figures() {
+  std::vector<std::vector<uint8_t>> figures = TheScene().layers;
+  for (size_t i = 0; i < figures.size(); ++i) {
+    const int32_t x0 = 60 + 140 * int32_t(i), x1 = x0 + 360, y0 = i % 2 ? 40 : 420;
+    const int32_t y1 = i % 2 ? kHeight : 560;  // a figure, or a line of text
+    for (int32_t y = 0; y < kHeight; ++y) {
+      for (int32_t x = 0; x < kWidth; ++x) {
+        if (y >= y0 && y < y1 && x >= x0 && x < x1) continue;
+        std::memset(&figures[i][(size_t(y) * kWidth + x) * 4], 0, 4);
+      }
+    }
+  }
+  return figures;
+}
+
+void BM_ComposeEightFigures(benchmark::State& state) {
+  Scene& s = TheScene();
+  static const std::vector<std::vector<uint8_t>> figures = Figures();
+  LoadAlphaLayers(figures);
+  for (size_t i = 0; i < s.alpha_layers.size(); ++i) {
+    s.alpha_layers[i]->opacity = i % 2 ? 256 : 192;
+  }
+  for (auto _ : state) s.Compose(nullptr);
+  auto unmapped = [&] {
+    layer::SetCoverMaps(false);
+    s.Compose(nullptr);
+    layer::SetCoverMaps(true);
+  };
+  std::vector<std::function<void()>> works = {[&] { s.Compose(nullptr); }, unmapped};
+#ifdef CORVANE_HAVE_PIXMAN
+  static PixmanScene pixman(figures);
+  works.push_back([&] { pixman.Compose(); });
+#endif
+  const std::vector<double> times = Fastest(works, 100);
+  state.counters["ms"] = times[0] * 1e3;
+  state.counters["x_unmapped"] = times[0] / times[1];
+#ifdef CORVANE_HAVE_PIXMAN
+  state.counters["pixman_x"] = times[2] / times[0];
+#endif
+  state.SetLabel("one thread");
+  for (layer::Layer* l : s.alpha_layers) l->opacity = 256;
+  LoadAlphaLayers(s.layers);
+}
+BENCHMARK(BM_ComposeEightFigures)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The eight layers with their pixels changed before every frame (marked so, not rewritten), so
+// that no coverage map is ever built: beside the same frames without coverage maps
+// ("x_unmapped"), what keeping track of changed layers costs a frame where maps cannot help.
+void BM_ComposeEightLayersChangedEveryFrame(benchmark::State& state) {
+  Scene& s = TheScene();
+  auto changed = [&] {
+    for (layer::Layer* l : s.alpha_layers) l->adjustedPixels.reset();
+    s.Compose(nullptr);
+  };
+  for (auto _ : state) changed();
+  auto unmapped = [&] {
+    layer::SetCoverMaps(false);
+    changed();
+    layer::SetCoverMaps(true);
+  };
+  const std::vector<double> times = Fastest({changed, unmapped}, 100);
+  state.counters["ms"] = times[0] * 1e3;
+  state.counters["x_unmapped"] = times[0] / times[1];
+  state.SetLabel("one thread");
+}
+BENCHMARK(BM_ComposeEightLayersChangedEveryFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The same composition with every layer in one mode, beside all of them in mode 0: what a mode
 // costs in a frame, where reading the layers is part of every mode's cost.
