@@ -97,6 +97,16 @@ std::vector<double> Fastest(const std::vector<std::function<void()>>& works, int
   return best;
 }
 
+// Two ways of doing the same work, each run after `between`: the layers of the scene (33 MB) fit
+// the processor's last-level cache nearly whole, so a composition run right after another one
+// finds much of them there and looks faster than one run after other work. A pass over other
+// memory between the runs gives both the same start. Returns the first's time over the second's.
+double Beside(const std::function<void()>& first, const std::function<void()>& second,
+              const std::function<void()>& between, int rounds, Clock clock) {
+  const std::vector<double> times = Fastest({first, between, second, between}, rounds, clock);
+  return times[0] / times[2];
+}
+
 // --- The engine's composition through the layer tree -----------------------------------------
 
 struct Scene {
@@ -307,7 +317,7 @@ void ComposeEightLayers(benchmark::State& state, bool with_workers, Pictures pic
     layer::SetCoverMaps(true);
   };
   std::vector<std::function<void()>> works = {[&] { s.Compose(pool); }, [&] { s.Floor(); },
-                                              [&] { s.FloorOnWorkers(); }, unskipped, unmapped};
+                                              [&] { s.FloorOnWorkers(); }, unskipped};
 #ifdef CORVANE_HAVE_PIXMAN
   PixmanScene& pixman = pictures == Pictures::kAsDrawn         ? ThePixmanScene()
                         : pictures == Pictures::kNoSolidPixels ? PixmanSceneWithoutSolidPixels()
@@ -320,9 +330,10 @@ void ComposeEightLayers(benchmark::State& state, bool with_workers, Pictures pic
   state.counters["x_floor"] = times[0] / times[1];
   if (with_workers) state.counters["x_floor_split"] = times[0] / times[2];
   state.counters["x_unskipped"] = times[0] / times[3];
-  state.counters["x_unmapped"] = times[0] / times[4];
+  state.counters["x_unmapped"] = Beside([&] { s.Compose(pool); }, unmapped, [&] { s.Floor(); }, 100,
+                                        with_workers ? Clock::kWall : Clock::kProcessor);
 #ifdef CORVANE_HAVE_PIXMAN
-  state.counters["pixman_x"] = times[5] / times[0];
+  state.counters["pixman_x"] = times[4] / times[0];
 #endif
   if (pictures != Pictures::kAsDrawn) LoadAlphaLayers(s.layers);
 }
@@ -393,16 +404,17 @@ void BM_ComposeEightFigures(benchmark::State& state) {
     s.Compose(nullptr);
     layer::SetCoverMaps(true);
   };
-  std::vector<std::function<void()>> works = {[&] { s.Compose(nullptr); }, unmapped};
+  std::vector<std::function<void()>> works = {[&] { s.Compose(nullptr); }};
 #ifdef CORVANE_HAVE_PIXMAN
   static PixmanScene pixman(figures);
   works.push_back([&] { pixman.Compose(); });
 #endif
   const std::vector<double> times = Fastest(works, 100);
   state.counters["ms"] = times[0] * 1e3;
-  state.counters["x_unmapped"] = times[0] / times[1];
+  state.counters["x_unmapped"] =
+      Beside([&] { s.Compose(nullptr); }, unmapped, [&] { s.Floor(); }, 100, Clock::kProcessor);
 #ifdef CORVANE_HAVE_PIXMAN
-  state.counters["pixman_x"] = times[2] / times[0];
+  state.counters["pixman_x"] = times[1] / times[0];
 #endif
   state.SetLabel("one thread");
   for (layer::Layer* l : s.alpha_layers) l->opacity = 256;
@@ -425,9 +437,8 @@ void BM_ComposeEightLayersChangedEveryFrame(benchmark::State& state) {
     changed();
     layer::SetCoverMaps(true);
   };
-  const std::vector<double> times = Fastest({changed, unmapped}, 100);
-  state.counters["ms"] = times[0] * 1e3;
-  state.counters["x_unmapped"] = times[0] / times[1];
+  state.counters["x_unmapped"] = Beside(
+      changed, unmapped, [&] { s.Floor(); }, 100, Clock::kProcessor);
   state.SetLabel("one thread");
 }
 BENCHMARK(BM_ComposeEightLayersChangedEveryFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
