@@ -373,9 +373,9 @@ BENCHMARK_CAPTURE(BM_ComposeEightLayersSolidTop, workers, true)
 
 // Eight layers as a scene shows characters and text over a background: each layer is the frame's
 // size, with a figure of the scene's pictures in a part of it (a different part in each) and
-// every byte 0 around it (as a layer is allocated, or a picture's clear parts are stored), all in
-// mode 0; half of them at opacity 256, half fading in at 192. Beside the same frames without
-// coverage maps ("x_unmapped") and pixman.
+// clear pixels around it (transparent grey as pictures load, or zero as text is drawn on a new
+// layer), all in mode 0; half of them at opacity 256, half fading in at 192. Beside the same frames
+// without coverage maps ("x_unmapped") and pixman.
 std::vector<std::vector<uint8_t>> Figures() {
   std::vector<std::vector<uint8_t>> figures = TheScene().layers;
   for (size_t i = 0; i < figures.size(); ++i) {
@@ -384,7 +384,8 @@ std::vector<std::vector<uint8_t>> Figures() {
     for (int32_t y = 0; y < kHeight; ++y) {
       for (int32_t x = 0; x < kWidth; ++x) {
         if (y >= y0 && y < y1 && x >= x0 && x < x1) continue;
-        std::memset(&figures[i][(size_t(y) * kWidth + x) * 4], 0, 4);
+        const uint32_t around = i % 2 ? 0x00808080u : 0;  // as pictures load, as text is drawn
+        std::memcpy(&figures[i][(size_t(y) * kWidth + x) * 4], &around, 4);
       }
     }
   }

@@ -14,20 +14,20 @@ uint32_t PixelAt(const uint8_t* row, int32_t x) {
 
 CoverRow RowOf(const uint8_t* row, int32_t width) {
   CoverRow r;
-  // From each end: first past the zero bytes, then past the clear pixels (a zero pixel is clear,
-  // so the set span holds the shown one).
+  // The margin is the first pixel's value; from each end, first past the pixels of that value,
+  // then past the clear ones.
+  const uint32_t margin = PixelAt(row, 0);
+  r.margin = margin;
   int32_t lo = 0;
-  while (lo < width && PixelAt(row, lo) == 0) ++lo;
-  if (lo == width) return r;  // all zero: both spans empty
+  while (lo < width && PixelAt(row, lo) == margin) ++lo;
   int32_t hi = width;
-  while (PixelAt(row, hi - 1) == 0) --hi;
+  while (hi > lo && PixelAt(row, hi - 1) == margin) --hi;
   r.set_lo = lo;
   r.set_hi = hi;
-  while (lo < hi && (PixelAt(row, lo) >> 24) == 0) ++lo;
-  if (lo == hi) {
-    r.shown_lo = r.shown_hi = r.set_lo;
-    return r;
-  }
+  lo = 0;
+  while (lo < width && (PixelAt(row, lo) >> 24) == 0) ++lo;
+  if (lo == width) return r;  // all clear: the shown span stays empty
+  hi = width;
   while ((PixelAt(row, hi - 1) >> 24) == 0) --hi;
   r.shown_lo = lo;
   r.shown_hi = hi;

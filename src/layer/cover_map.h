@@ -1,9 +1,10 @@
 // A layer's coverage map: per row of its pixels, the span outside of which every pixel is clear
-// (alpha 0) and the span outside of which every byte is 0. Pictures drawn over others are mostly
-// clear around what they show (a character, a line of text), and their clear parts are mostly
-// zero bytes, so the spans let the compositor leave those parts unread: a clear pixel changes
-// nothing in some forms and modes (ClearDoesNothing), and a zero pixel is drawn from zeros
-// instead of memory. It costs 16 bytes per row.
+// (alpha 0) and the span outside of which every pixel is one value (the row's margin). Pictures
+// drawn over others are mostly clear around what they show (a character, a line of text), in one
+// value (loaded pictures' clear pixels are transparent grey, allocated layers' are zero), so the
+// spans let the compositor leave those parts unread: a clear pixel changes nothing in some forms
+// and modes (ClearDoesNothing), and a margin is drawn from a short buffer of its value instead
+// of from memory. It costs 20 bytes per row.
 //
 // The compositor keeps the map from frame to frame. A map describes the pixels as they were when
 // it was built: whatever writes a layer's pixels drops it (Layer::adjustedPixels.reset(), the
@@ -22,7 +23,8 @@ namespace corvane::layer {
 // Columns of one row of a layer; each span is [lo, hi), empty when lo >= hi.
 struct CoverRow {
   int32_t shown_lo = 0, shown_hi = 0;  // every pixel outside has alpha 0
-  int32_t set_lo = 0, set_hi = 0;      // every pixel outside is all zero bytes
+  int32_t set_lo = 0, set_hi = 0;      // every pixel outside is `margin`
+  uint32_t margin = 0;                 // 0xAARRGGBB
 };
 
 struct CoverMap {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "layer/blend_modes.h"
@@ -10,15 +11,18 @@
 namespace corvane::layer {
 namespace {
 
-// Zero source pixels, for the stretches a coverage map says are zero bytes (and the pixel past
-// the end that row routines may read).
-constexpr int32_t kZeroPixels = 256;
-alignas(64) const uint8_t kZeros[4 * (kZeroPixels + 16)] = {};
+// A row's margin is drawn from this many pixels of its value at a time (and the pixel past the
+// end that row routines may read), filled per thread when the value changes.
+constexpr int32_t kFillPixels = 256;
+struct Fill {
+  alignas(64) uint32_t pixels[kFillPixels + 16] = {};
+  uint32_t value = 0;
+};
+thread_local Fill t_fill;
 
-// A stretch of zero pixels shorter than this is read like the rest: a kernel call costs more
-// than reading it, and memory serves short gaps in a stream barely faster than no gap
-// (docs/compositing.md).
-constexpr int32_t kShortestZeroRun = 256;
+// A margin shorter than this is read like the rest: a kernel call costs more than reading it,
+// and memory serves short gaps in a stream barely faster than no gap (docs/compositing.md).
+constexpr int32_t kShortestMargin = 256;
 
 template <class M>
 constexpr bool kModeNeverDarkens = requires {
@@ -32,11 +36,17 @@ constexpr std::array<bool, kBlendModeCount> NeverDarkensTable(std::index_sequenc
 constexpr std::array<bool, kBlendModeCount> kNeverDarkens =
     NeverDarkensTable(std::make_index_sequence<kBlendModeCount>{});
 
-void DrawFromZeros(const DrawOp& op, uint8_t* target_row, int32_t y, int32_t lo, int32_t hi,
-                   const BlendParams& params) {
+void DrawFromMargin(const DrawOp& op, uint8_t* target_row, int32_t y, int32_t lo, int32_t hi,
+                    uint32_t margin, const BlendParams& params) {
+  Fill& fill = t_fill;
+  if (fill.value != margin) {
+    std::fill(std::begin(fill.pixels), std::end(fill.pixels), margin);
+    fill.value = margin;
+  }
+  const uint8_t* source = reinterpret_cast<const uint8_t*>(fill.pixels);
   while (lo < hi) {
-    const int32_t n = std::min(kZeroPixels, hi - lo);
-    op.kernel(target_row + 4 * static_cast<size_t>(lo), kZeros, op.RuleAt(y, lo), params, n);
+    const int32_t n = std::min(kFillPixels, hi - lo);
+    op.kernel(target_row + 4 * static_cast<size_t>(lo), source, op.RuleAt(y, lo), params, n);
     lo += n;
   }
 }
@@ -65,18 +75,18 @@ void DrawOpPiece(const DrawOp& op, uint8_t* target_row, int32_t y, int32_t lo, i
     // Target column tx is layer column tx + cover_offset.
     const int64_t to_target = -op.cover_offset;
     if (op.clear_does_nothing) {
-      // Zero pixels are clear, so outside the shown span there is nothing to draw at all.
+      // Outside the shown span there is nothing to draw at all.
       lo = Clamp(row.shown_lo + to_target, lo, hi);
       hi = Clamp(row.shown_hi + to_target, lo, hi);
     } else {
       const int32_t set_lo = Clamp(row.set_lo + to_target, lo, hi);
       const int32_t set_hi = std::max(set_lo, Clamp(row.set_hi + to_target, lo, hi));
-      if (set_lo - lo >= kShortestZeroRun) {
-        DrawFromZeros(op, target_row, y, lo, set_lo, params);
+      if (set_lo - lo >= kShortestMargin) {
+        DrawFromMargin(op, target_row, y, lo, set_lo, row.margin, params);
         lo = set_lo;
       }
-      if (hi - set_hi >= kShortestZeroRun) {
-        DrawFromZeros(op, target_row, y, set_hi, hi, params);
+      if (hi - set_hi >= kShortestMargin) {
+        DrawFromMargin(op, target_row, y, set_hi, hi, row.margin, params);
         hi = std::max(lo, set_hi);
       }
     }

@@ -61,9 +61,9 @@ struct DrawOp {
 };
 
 // Draws op `op` over target columns [lo, hi) of row y (inside its rectangle), `target_row` being
-// the target's row y. Where the op's coverage map says a long stretch of the source is zero bytes
-// it is drawn from zeros, and where the op's clear pixels do nothing, only the shown span is
-// drawn; the bytes are those of drawing the whole piece.
+// the target's row y. Where the op's coverage map says a long stretch of the source is one value
+// it is drawn from a buffer of that value, and where the op's clear pixels do nothing, only the
+// shown span is drawn; the bytes are those of drawing the whole piece.
 void DrawOpPiece(const DrawOp& op, uint8_t* target_row, int32_t y, int32_t lo, int32_t hi,
                  const BlendParams& params);
 

@@ -1,7 +1,7 @@
-// Coverage maps: the spans each row's map holds, the forms in which clear pixels do nothing, that
-// frames composed with maps are byte for byte those composed without (also after pixels change
-// between frames, and on one worker or four), what the maps leave unread, and when a map is
-// built and dropped.
+// Coverage maps: the spans and margin each row's map holds, the forms in which clear pixels do
+// nothing, that frames composed with maps are byte for byte those composed without (also after
+// pixels change between frames, and on one worker or four), what the maps leave unread, and when a
+// map is built and dropped.
 #include "layer/cover_map.h"
 
 #include <array>
@@ -19,20 +19,25 @@ namespace {
 
 // --- The map -----------------------------------------------------------------------------------
 
-TEST(CoverMap, EachRowHoldsItsShownAndItsNonZeroSpan) {
+TEST(CoverMap, EachRowHoldsItsShownSpanAndItsMargin) {
   struct Case {
     const char* what;
     std::vector<uint32_t> row;
     CoverRow want;
   };
+  // {shown_lo, shown_hi, set_lo, set_hi, margin}; an empty shown span is 0, 0.
   const Case cases[] = {
-      {"all zero", {0, 0, 0, 0}, {0, 0, 0, 0}},
-      {"clear with colour", {0, 0x00FFFFFF, 0x00000001, 0}, {1, 1, 1, 3}},
-      {"one shown pixel", {0, 0x00123456, 0x01000000, 0, 0}, {2, 3, 1, 3}},
-      {"shown at both ends", {0xFF000000, 0, 0, 0x80000000}, {0, 4, 0, 4}},
-      {"zero inside the spans",
+      {"all zero", {0, 0, 0, 0}, {0, 0, 4, 4, 0}},
+      {"clear with colour", {0, 0x00FFFFFF, 0x00000001, 0}, {0, 0, 1, 3, 0}},
+      {"one shown pixel", {0, 0x00123456, 0x01000000, 0, 0}, {2, 3, 1, 3, 0}},
+      {"shown at both ends", {0xFF000000, 0, 0, 0x80000000}, {0, 4, 1, 4, 0xFF000000}},
+      {"transparent grey around",
+       {0x00808080, 0x00808080, 0xFF102030, 0x00808080},
+       {2, 3, 2, 3, 0x00808080}},
+      {"one solid colour", {0xFF112233, 0xFF112233, 0xFF112233}, {0, 3, 3, 3, 0xFF112233}},
+      {"the margin inside",
        {0, 0xFF000000, 0, 0x00000005, 0xFF000000, 0x00000007},
-       {1, 5, 1, 6}},
+       {1, 5, 1, 6, 0}},
   };
   for (const Case& c : cases) {
     image::PixelBuffer buffer;
@@ -53,6 +58,7 @@ TEST(CoverMap, EachRowHoldsItsShownAndItsNonZeroSpan) {
     EXPECT_EQ(r.shown_hi, c.want.shown_hi) << c.what;
     EXPECT_EQ(r.set_lo, c.want.set_lo) << c.what;
     EXPECT_EQ(r.set_hi, c.want.set_hi) << c.what;
+    EXPECT_EQ(r.margin, c.want.margin) << c.what;
     EXPECT_TRUE(map.Describes(buffer, width, 1)) << c.what;
     EXPECT_FALSE(map.Describes(buffer, width, 2)) << c.what;
   }
@@ -103,17 +109,17 @@ class CoverMaps : public ComposeFixture {
     ComposeFixture::TearDown();
   }
 
-  // Paints a figure: zero bytes, or clear pixels of some colour, around a rectangle of cells
-  // (solid, clear, partly transparent, zero), so that rows have long zero and clear stretches.
+  // Paints a figure: zero bytes, transparent grey or clear pixels of any colour around a rectangle
+  // of cells (solid, clear, partly transparent, zero), so that rows have long margins.
   static void PaintFigure(Layer& layer, std::mt19937& rng) {
     const int32_t w = layer.basePixels.width(), h = layer.basePixels.height();
     const int32_t x0 = int32_t(rng() % uint32_t(w)), y0 = int32_t(rng() % uint32_t(h));
     const int32_t x1 = x0 + int32_t(rng() % uint32_t(w - x0 + 1));
     const int32_t y1 = y0 + int32_t(rng() % uint32_t(h - y0 + 1));
-    const bool coloured_clear = rng() % 3 == 0;
+    const uint32_t around = rng() % 3;  // zero, transparent grey, or clear of any colour
     for (int32_t y = 0; y < h; ++y) {
       for (int32_t x = 0; x < w; ++x) {
-        uint32_t pixel = coloured_clear ? rng() & 0xFFFFFFu : 0;
+        uint32_t pixel = around == 0 ? 0 : around == 1 ? 0x00808080u : rng() & 0xFFFFFFu;
         if (x >= x0 && x < x1 && y >= y0 && y < y1) {
           const uint32_t kind = uint32_t((x / 7 + y / 3) % 4);
           const uint32_t alpha = kind == 0 ? 255u : kind == 1 ? 0u : rng() & 255u;
@@ -214,26 +220,31 @@ TEST_F(CoverMaps, FramesAreTheSameWithAndWithoutMapsAsPixelsChange) {
 
 // --- What is read, and when maps are built ------------------------------------------------------
 
-TEST_F(CoverMaps, ZeroAndClearStretchesAreNotReadOnceTheMapIsBuilt) {
+TEST_F(CoverMaps, ClearStretchesAndMarginsAreNotReadOnceTheMapIsBuilt) {
   struct Case {
     const char* what;
+    uint32_t margin;  // the pixels around the figure
     int16_t opacity;
     uint8_t mode;
     int64_t read_per_row;  // of 600, once the map is built
   };
   const Case cases[] = {
-      // Zero pixels at full opacity weigh 1 and are drawn from zeros: the 100 on the left are
-      // read (too few to be worth a call of their own), the 400 on the right are not.
-      {"mode 0 at opacity 256", 256, 0, 200},
+      // Clear pixels at full opacity weigh 1 and are drawn from a buffer of the margin's value:
+      // the 100 on the left are read (too few to be worth a call of their own), the 400 on the
+      // right are not.
+      {"mode 0 at opacity 256", 0, 256, 0, 200},
+      {"transparent grey, mode 0 at opacity 256", 0x00808080, 256, 0, 200},
+      {"multiply at opacity 256", 0, 256, 3, 200},
       // Clear pixels do nothing: only the figure is drawn.
-      {"mode 0 at opacity 200", 200, 0, 100},
-      {"add at opacity 256", 256, 1, 100},
-      {"multiply at opacity 256", 256, 3, 200},
+      {"mode 0 at opacity 200", 0x00808080, 200, 0, 100},
+      {"add at opacity 256", 0, 256, 1, 100},
+      // A margin that is not clear is drawn from its value all the same.
+      {"an opaque margin", 0xFF405060, 256, 0, 200},
   };
   for (const Case& c : cases) {
     SetUp();
     ASSERT_TRUE(CreateLayerTree(600, 3));
-    Layer& figure = *LayerOf(Add("figure", 1, 600, 3, 0, true));
+    Layer& figure = *LayerOf(Add("figure", 1, 600, 3, c.margin, true));
     for (int32_t y = 0; y < 3; ++y) {
       for (int32_t x = 100; x < 200; ++x) Put(figure, x, y, 0x80112233);
     }
