@@ -106,6 +106,7 @@ class CoverMaps : public ComposeFixture {
 
   void TearDown() override {
     SetCoverMaps(true);
+    SetHiddenPixelSkipping(HiddenPixelSkipping::kWhereWorthwhile);
     ComposeFixture::TearDown();
   }
 
@@ -163,10 +164,14 @@ class CoverMaps : public ComposeFixture {
     }
   }
 
-  std::vector<uint8_t> Frame(int64_t frame, bool maps, runtime::RenderWorkers* workers) {
+  // A frame drawn the plainest way (no maps, nothing skipped), or with maps and `skip`.
+  std::vector<uint8_t> Frame(int64_t frame, bool maps, HiddenPixelSkipping skip,
+                             runtime::RenderWorkers* workers) {
     SetCoverMaps(maps);
+    SetHiddenPixelSkipping(maps ? skip : HiddenPixelSkipping::kOff);
     EXPECT_TRUE(ComposeAll(workers, frame));
     SetCoverMaps(true);
+    SetHiddenPixelSkipping(HiddenPixelSkipping::kWhereWorthwhile);
     ResetFrameUpdates();
     const image::PixelBuffer& b = TargetLayer().basePixels;
     return {b.data(), b.data() + b.size_bytes()};
@@ -203,10 +208,13 @@ TEST_F(CoverMaps, FramesAreTheSameWithAndWithoutMapsAsPixelsChange) {
     SetUp();
     std::mt19937 rng(seed);
     BuildStack(rng);
+    // Solid pixels' hiding in every band (pieces of rows drawn with the maps) or where it pays.
+    const HiddenPixelSkipping skip =
+        seed % 2 ? HiddenPixelSkipping::kEveryBand : HiddenPixelSkipping::kWhereWorthwhile;
     for (int64_t frame = 1; frame <= 5; ++frame) {
-      const std::vector<uint8_t> plain = Frame(frame, false, nullptr);
-      const std::vector<uint8_t> mapped = Frame(frame, true, nullptr);
-      const std::vector<uint8_t> mapped_on_four = Frame(frame, true, &four);
+      const std::vector<uint8_t> plain = Frame(frame, false, skip, nullptr);
+      const std::vector<uint8_t> mapped = Frame(frame, true, skip, nullptr);
+      const std::vector<uint8_t> mapped_on_four = Frame(frame, true, skip, &four);
       ASSERT_EQ(plain.size(), mapped.size());
       size_t at = 0;
       while (at < plain.size() && plain[at] == mapped[at]) ++at;
