@@ -97,6 +97,16 @@ std::vector<double> Fastest(const std::vector<std::function<void()>>& works, int
   return best;
 }
 
+// Two ways of doing the same work, each run after `between`: the layers of the scene (33 MB) fit
+// the processor's last-level cache nearly whole, so a composition run right after another one
+// finds much of them there and looks faster than one run after other work. A pass over other
+// memory between the runs gives both the same start. Returns the first's time over the second's.
+double Beside(const std::function<void()>& first, const std::function<void()>& second,
+              const std::function<void()>& between, int rounds, Clock clock) {
+  const std::vector<double> times = Fastest({first, between, second, between}, rounds, clock);
+  return times[0] / times[2];
+}
+
 // --- The engine's composition through the layer tree -----------------------------------------
 
 struct Scene {
@@ -128,10 +138,13 @@ struct Scene {
     if (alpha) alpha_layers.push_back(&l);
   }
 
+  // Frames are numbered as the engine numbers them: a layer's coverage map is built in the first
+  // frame after one in which its pixels were seen unchanged.
+  int64_t frame = 0;
   void Compose(runtime::RenderWorkers* pool) {
     ObjectNode* target = layer::DisplayTarget(0);
     layer::MarkLayerDirty(target);
-    layer::ComposeTarget(target, 1, pool);
+    layer::ComposeTarget(target, ++frame, pool);
     layer::ResetFrameUpdates();
   }
 
@@ -219,6 +232,7 @@ void LoadAlphaLayers(const std::vector<std::vector<uint8_t>>& pixels) {
   Scene& s = TheScene();
   for (size_t i = 0; i < s.alpha_layers.size(); ++i) {
     std::memcpy(s.alpha_layers[i]->basePixels.data(), pixels[i].data(), kFrameBytes);
+    s.alpha_layers[i]->adjustedPixels.reset();  // the pixels changed
   }
 }
 
@@ -297,6 +311,11 @@ void ComposeEightLayers(benchmark::State& state, bool with_workers, Pictures pic
     s.Compose(pool);
     layer::SetHiddenPixelSkipping(layer::HiddenPixelSkipping::kWhereWorthwhile);
   };
+  auto unmapped = [&] {
+    layer::SetCoverMaps(false);
+    s.Compose(pool);
+    layer::SetCoverMaps(true);
+  };
   std::vector<std::function<void()>> works = {[&] { s.Compose(pool); }, [&] { s.Floor(); },
                                               [&] { s.FloorOnWorkers(); }, unskipped};
 #ifdef CORVANE_HAVE_PIXMAN
@@ -311,6 +330,8 @@ void ComposeEightLayers(benchmark::State& state, bool with_workers, Pictures pic
   state.counters["x_floor"] = times[0] / times[1];
   if (with_workers) state.counters["x_floor_split"] = times[0] / times[2];
   state.counters["x_unskipped"] = times[0] / times[3];
+  state.counters["x_unmapped"] = Beside([&] { s.Compose(pool); }, unmapped, [&] { s.Floor(); }, 100,
+                                        with_workers ? Clock::kWall : Clock::kProcessor);
 #ifdef CORVANE_HAVE_PIXMAN
   state.counters["pixman_x"] = times[4] / times[0];
 #endif
@@ -349,6 +370,79 @@ BENCHMARK_CAPTURE(BM_ComposeEightLayersSolidTop, one_thread, false)
 BENCHMARK_CAPTURE(BM_ComposeEightLayersSolidTop, workers, true)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// Eight layers as a scene shows characters and text over a background: each layer is the frame's
+// size, with a figure of the scene's pictures in a part of it (a different part in each) and
+// clear pixels around it (transparent grey as pictures load, or zero as text is drawn on a new
+// layer), all in mode 0; half of them at opacity 256, half fading in at 192. Beside the same frames
+// without coverage maps ("x_unmapped") and pixman.
+std::vector<std::vector<uint8_t>> Figures() {
+  std::vector<std::vector<uint8_t>> figures = TheScene().layers;
+  for (size_t i = 0; i < figures.size(); ++i) {
+    const int32_t x0 = 60 + 140 * int32_t(i), x1 = x0 + 360, y0 = i % 2 ? 40 : 420;
+    const int32_t y1 = i % 2 ? kHeight : 560;  // a figure, or a line of text
+    for (int32_t y = 0; y < kHeight; ++y) {
+      for (int32_t x = 0; x < kWidth; ++x) {
+        if (y >= y0 && y < y1 && x >= x0 && x < x1) continue;
+        const uint32_t around = i % 2 ? 0x00808080u : 0;  // as pictures load, as text is drawn
+        std::memcpy(&figures[i][(size_t(y) * kWidth + x) * 4], &around, 4);
+      }
+    }
+  }
+  return figures;
+}
+
+void BM_ComposeEightFigures(benchmark::State& state) {
+  Scene& s = TheScene();
+  static const std::vector<std::vector<uint8_t>> figures = Figures();
+  LoadAlphaLayers(figures);
+  for (size_t i = 0; i < s.alpha_layers.size(); ++i) {
+    s.alpha_layers[i]->opacity = i % 2 ? 256 : 192;
+  }
+  for (auto _ : state) s.Compose(nullptr);
+  auto unmapped = [&] {
+    layer::SetCoverMaps(false);
+    s.Compose(nullptr);
+    layer::SetCoverMaps(true);
+  };
+  std::vector<std::function<void()>> works = {[&] { s.Compose(nullptr); }};
+#ifdef CORVANE_HAVE_PIXMAN
+  static PixmanScene pixman(figures);
+  works.push_back([&] { pixman.Compose(); });
+#endif
+  const std::vector<double> times = Fastest(works, 100);
+  state.counters["ms"] = times[0] * 1e3;
+  state.counters["x_unmapped"] =
+      Beside([&] { s.Compose(nullptr); }, unmapped, [&] { s.Floor(); }, 100, Clock::kProcessor);
+#ifdef CORVANE_HAVE_PIXMAN
+  state.counters["pixman_x"] = times[1] / times[0];
+#endif
+  state.SetLabel("one thread");
+  for (layer::Layer* l : s.alpha_layers) l->opacity = 256;
+  LoadAlphaLayers(s.layers);
+}
+BENCHMARK(BM_ComposeEightFigures)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The eight layers with their pixels changed before every frame (marked so, not rewritten), so
+// that no coverage map is ever built: beside the same frames without coverage maps
+// ("x_unmapped"), what keeping track of changed layers costs a frame where maps cannot help.
+void BM_ComposeEightLayersChangedEveryFrame(benchmark::State& state) {
+  Scene& s = TheScene();
+  auto changed = [&] {
+    for (layer::Layer* l : s.alpha_layers) l->adjustedPixels.reset();
+    s.Compose(nullptr);
+  };
+  for (auto _ : state) changed();
+  auto unmapped = [&] {
+    layer::SetCoverMaps(false);
+    changed();
+    layer::SetCoverMaps(true);
+  };
+  state.counters["x_unmapped"] = Beside(
+      changed, unmapped, [&] { s.Floor(); }, 100, Clock::kProcessor);
+  state.SetLabel("one thread");
+}
+BENCHMARK(BM_ComposeEightLayersChangedEveryFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The same composition with every layer in one mode, beside all of them in mode 0: what a mode
 // costs in a frame, where reading the layers is part of every mode's cost.

@@ -38,19 +38,12 @@ constexpr int32_t kBandsAfterNothing = 2 * kBandsPerLook;
 constexpr int32_t kLongestGap = 1 << 20;
 
 std::atomic<HiddenPixelSkipping> g_skip_hidden{HiddenPixelSkipping::kWhereWorthwhile};
+std::atomic<bool> g_cover_maps{true};
 
 void DrawOpRows(const DrawPlan& plan, const DrawOp& op, int32_t first, int32_t end) {
   image::PixelBuffer& target = *plan.target;
-  const size_t width_bytes = 4 * static_cast<size_t>(op.width);
   for (int32_t y = first; y < end; ++y) {
-    uint8_t* dst = target.Row(y) + 4 * static_cast<size_t>(op.x);
-    if (!op.kernel) {
-      std::memset(dst, 0, width_bytes);
-      continue;
-    }
-    const size_t row = static_cast<size_t>(y - op.first_row);
-    op.kernel(dst, op.src + row * op.src_stride, op.rule ? op.rule + row * op.rule_stride : nullptr,
-              op.params, op.width);
+    DrawOpPiece(op, target.Row(y), y, op.x, op.x + op.width, op.params);
   }
 }
 
@@ -233,6 +226,7 @@ class Composer {
     op.kernel = SelectKernel(kernels_, form, layer.blendMode, layer.opacity);
     op.params.opacity = layer.opacity;
     ClassifyOp(op, form, layer.blendMode, layer.opacity);
+    op.clear_does_nothing = ClearDoesNothing(form, layer.blendMode, layer.opacity);
     if (rule) {
       op.map = static_cast<int>(plan_.maps.size());
       BuildRuleWeightMap(layer.ruleProgress, layer.ruleSharpness, layer.opacity,
@@ -249,6 +243,10 @@ class Composer {
     if (rule) {
       op.rule = rule->basePixels.data() + sy * rule->basePixels.stride() + 4 * sx;
       op.rule_stride = rule->basePixels.stride();
+    }
+    if (const CoverMap* map = alpha ? UpToDateCoverMap(layer) : nullptr) {
+      op.cover_rows = map->rows.data() + sy;
+      op.cover_offset = static_cast<int64_t>(sx) - op.x;
     }
     plan_.ops.push_back(op);
     return true;
@@ -275,21 +273,43 @@ class Composer {
     return true;
   }
 
+  // The layer's coverage map when it describes the pixels drawn. A map is built only for a layer
+  // whose pixels stayed unchanged since an earlier frame (writing pixels drops it), so a layer
+  // redrawn every frame never pays for building one; until then the layer is drawn as without.
+  const CoverMap* UpToDateCoverMap(Layer& layer) const {
+    if (!g_cover_maps.load(std::memory_order_relaxed) || layer.pixels != &layer.basePixels) {
+      return nullptr;
+    }
+    CoverMap& map = layer.adjustedPixels.cover();
+    const int32_t width = DrawnWidth(layer), height = DrawnHeight(layer);
+    if (map.Describes(layer.basePixels, width, height)) return &map;
+    if (map.state == CoverMap::State::kWaiting && map.frame != frame_) {
+      return BuildCoverMap(layer.basePixels, width, height, &map) ? &map : nullptr;
+    }
+    if (map.state != CoverMap::State::kWaiting) {
+      map.state = CoverMap::State::kWaiting;
+      map.frame = frame_;
+    }
+    return nullptr;
+  }
+
   // Tone and saturation draw from a copy rebuilt at most once per frame (and after the image
   // changed, which drops the copy); neutral values draw the loaded pixels.
   bool BringColoursUpToDate(ObjectNode* node, Layer& layer) {
     if (layer.tone == kNeutralTone && layer.saturation == kNeutralSaturation) {
       layer.pixels = &layer.basePixels;
-      layer.adjustedPixels.reset();
+      layer.adjustedPixels.DropAdjusted();
       return true;
     }
-    if (layer.adjustedPixels && layer.adjustedFrame == frame_ &&
+    if (layer.adjustedPixels.get() && layer.adjustedFrame == frame_ &&
         layer.pixels == layer.adjustedPixels.get()) {
       return true;
     }
     const image::PixelBuffer& base = layer.basePixels;
-    if (!layer.adjustedPixels) layer.adjustedPixels.reset(new (std::nothrow) image::PixelBuffer);
-    if (!layer.adjustedPixels ||
+    if (!layer.adjustedPixels.get()) {
+      layer.adjustedPixels.reset(new (std::nothrow) image::PixelBuffer);
+    }
+    if (!layer.adjustedPixels.get() ||
         !layer.adjustedPixels->Resize(base.width(), base.height(),
                                       image::PixelBuffer::Pixels::kUncleared)) {
       layer.adjustedPixels.reset();
@@ -367,6 +387,10 @@ void Execute(DrawPlan& plan, const LayerRect& area, runtime::RenderWorkers* work
 
 void SetHiddenPixelSkipping(HiddenPixelSkipping mode) {
   g_skip_hidden = mode;
+}
+
+void SetCoverMaps(bool use) {
+  g_cover_maps = use;
 }
 
 bool ComposeTarget(ObjectNode* target, int64_t frame, runtime::RenderWorkers* workers,

@@ -34,6 +34,11 @@ bool ComposeTarget(ObjectNode* target, int64_t frame, runtime::RenderWorkers* wo
 enum class HiddenPixelSkipping { kOff, kWhereWorthwhile, kEveryBand };
 void SetHiddenPixelSkipping(HiddenPixelSkipping mode);
 
+// Whether composition keeps a coverage map per layer (cover_map.h) and uses it to leave the
+// clear parts and the margins of rows unread (on by default; off for tests and measurements). The
+// frame is the same either way.
+void SetCoverMaps(bool use);
+
 // Composes window `window`'s display target when it has one and it is visible, with the engine's
 // render workers.
 bool ComposeWindow(int window, int64_t frame);

@@ -194,17 +194,10 @@ void CoverScratch::Draw(const DrawPlan& plan, int index, int32_t first, int32_t 
     auto draw = [&](int32_t lo, int32_t hi) {
       lo = std::max(lo, op.x);
       hi = std::min(hi, end_x);
-      uint8_t* dst = target_row + 4 * static_cast<size_t>(lo);
-      if (!op.kernel) {
-        std::memset(dst, 0, 4 * static_cast<size_t>(hi - lo));
-      } else {
-        op.kernel(dst, op.SrcAt(y, lo), op.RuleAt(y, lo), params, hi - lo);
-      }
+      DrawOpPiece(op, target_row, y, lo, hi, params);
     };
     if (whole_row_[static_cast<size_t>(index) * rows_ + static_cast<size_t>(y - first_row_)]) {
-      op.kernel ? op.kernel(target_row + 4 * static_cast<size_t>(op.x), op.SrcAt(y, op.x),
-                            op.RuleAt(y, op.x), whole_row_params, op.width)
-                : draw(op.x, end_x);
+      DrawOpPiece(op, target_row, y, op.x, end_x, whole_row_params);
       continue;
     }
     // Runs of set bits, each drawn with one kernel call.

@@ -11,6 +11,7 @@
 
 #include "image/pixel_buffer.h"
 #include "layer/blend_kernels.h"
+#include "layer/cover_map.h"
 
 namespace corvane::layer {
 
@@ -41,6 +42,13 @@ struct DrawOp {
   // clear do.
   bool keeps_alpha = false;
   bool scan = false;  // whether what it replaces may hide an op below it (cover_scan.h)
+  // The source layer's coverage map rows (cover_map.h) from first_row on, when it has an
+  // up-to-date map, and the layer column of target column 0.
+  const CoverRow* cover_rows = nullptr;
+  int64_t cover_offset = 0;
+  // Whether a clear source pixel (alpha 0, whatever its colour) leaves the destination as it is
+  // in this op, so that the clear parts of its rows need not be drawn at all.
+  bool clear_does_nothing = false;
 
   const uint8_t* SrcAt(int32_t y, int32_t tx) const {
     return src + static_cast<size_t>(y - first_row) * src_stride + 4 * static_cast<size_t>(tx - x);
@@ -51,6 +59,19 @@ struct DrawOp {
                 : nullptr;
   }
 };
+
+// Draws op `op` over target columns [lo, hi) of row y (inside its rectangle), `target_row` being
+// the target's row y. Where the op's coverage map says a long stretch of the source is one value
+// it is drawn from a buffer of that value, and where the op's clear pixels do nothing, only the
+// shown span is drawn; the bytes are those of drawing the whole piece.
+void DrawOpPiece(const DrawOp& op, uint8_t* target_row, int32_t y, int32_t lo, int32_t hi,
+                 const BlendParams& params);
+
+// Whether a source pixel of alpha 0, whatever its colour, leaves the destination unchanged in
+// this form, mode and opacity: in the alpha form below opacity 256 (its weight is 0), in the
+// rule-alpha form of mode 0 (its weight is w x 0), and in the alpha and rule-alpha forms of the
+// modes that never give less than the destination (a weight below 256 then moves nothing).
+bool ClearDoesNothing(BlendForm form, int mode, int32_t opacity);
 
 class CoverScratch;
 

@@ -11,6 +11,7 @@
 
 #include "image/frame_set.h"
 #include "image/pixel_buffer.h"
+#include "layer/cover_map.h"
 
 namespace corvane::layer {
 
@@ -38,6 +39,34 @@ struct LayerRect {
 inline LayerRect WholeArea(int64_t width, int64_t height) {
   return {0, 0, width - 1, height - 1};
 }
+
+// What the compositor derives from a layer's pixels and keeps between frames: the copy with tone
+// and saturation applied, and the coverage map (cover_map.h). Whoever writes basePixels calls
+// reset(), which drops both; the compositor rebuilds them when it next needs them. Used like the
+// pointer to the adjusted copy it holds.
+class DerivedPixels {
+ public:
+  // Drops everything derived; with a buffer, that buffer becomes the adjusted copy.
+  void reset(image::PixelBuffer* adjusted = nullptr) {
+    adjusted_.reset(adjusted);
+    cover_.Drop();
+  }
+  // Drops the adjusted copy only (the colours are neutral again; the pixels did not change).
+  void DropAdjusted() { adjusted_.reset(); }
+
+  image::PixelBuffer* get() const { return adjusted_.get(); }
+  image::PixelBuffer* operator->() const { return adjusted_.get(); }
+  image::PixelBuffer& operator*() const { return *adjusted_; }
+  // Whether anything derived is held (callers drop it after writing pixels).
+  explicit operator bool() const { return adjusted_ || cover_.state != CoverMap::State::kNone; }
+
+  CoverMap& cover() { return cover_; }
+  const CoverMap& cover() const { return cover_; }
+
+ private:
+  std::unique_ptr<image::PixelBuffer> adjusted_;
+  CoverMap cover_;
+};
 
 struct Layer {
   Layer();
@@ -67,10 +96,10 @@ struct Layer {
   // The pixels drawn. Always basePixels here; the compositor draws adjustedPixels instead when
   // tone or saturation change the colours.
   image::PixelBuffer* pixels = nullptr;
-  image::PixelBuffer basePixels;                       // the loaded or drawn image
-  std::unique_ptr<image::PixelBuffer> adjustedPixels;  // the image after tone and saturation
-  int64_t adjustedFrame = 0;                           // the frame adjustedPixels was built for
-  int32_t loadedWidth = 1;  // size of the image as last loaded or allocated
+  image::PixelBuffer basePixels;  // the loaded or drawn image
+  DerivedPixels adjustedPixels;   // the image after tone and saturation, and the coverage map
+  int64_t adjustedFrame = 0;      // the frame adjustedPixels was built for
+  int32_t loadedWidth = 1;        // size of the image as last loaded or allocated
   int32_t loadedHeight = 1;
   uint8_t filterOption = 0;  // 0/1 switch of the blur filters
   uint8_t textureState = 0;  // 0 none; 1 held as textures; 2 held for the renderer's own use

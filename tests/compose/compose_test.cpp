@@ -56,7 +56,7 @@ TEST_F(Composition, AnOpaqueCoverHidesTheLayersBelowWhichAreNotDrawnAtAll) {
   ASSERT_TRUE(ComposeAll());
   EXPECT_EQ(At(0, 0), 0xFF123456u);
   EXPECT_EQ(At(7, 5), 0xFF123456u);
-  EXPECT_EQ(LayerOf(below)->adjustedPixels, nullptr);
+  EXPECT_EQ(LayerOf(below)->adjustedPixels.get(), nullptr);
 }
 
 // What keeps a covering layer from hiding what lies below.
@@ -84,7 +84,7 @@ TEST_F(Composition, ACoverThatMayLetAnythingThroughHidesNothing) {
     ObjectNode* cover = Add("cover", 2, 8, 6, 0xFF123456);
     c.change(*LayerOf(cover));
     ASSERT_TRUE(ComposeAll()) << c.what;
-    EXPECT_NE(LayerOf(below)->adjustedPixels, nullptr) << c.what;
+    EXPECT_NE(LayerOf(below)->adjustedPixels.get(), nullptr) << c.what;
   }
 }
 
