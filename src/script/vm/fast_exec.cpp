@@ -149,34 +149,20 @@ bool LetOutOfLine(const FastOp& op);
   return true;
 }
 
-// The condition of kIfPair and kElseIfPair: a comparison through its mask, without the
-// operator's switch.
-[[gnu::always_inline]] inline bool PairCondition(const FastOp& op, int64_t* value) {
-  const int64_t* left = op.left->ptr;
-  const int64_t* right = op.right->ptr;
-  if (left == nullptr || right == nullptr) return false;
-  if (op.compare_mask != 0) {
-    const int64_t l = *left, r = *right;
-    const int order = int(l > r) - int(l < r) + 1;  // 0: less, 1: equal, 2: greater
-    *value = (op.compare_mask >> order) & 1;
-    return true;
-  }
-  *value = expr::ApplyIntAction(IntAction(op.pair_action), *left, *right);
-  return true;
+// Whether a comparison with the given mask (FastOp::compare_mask) holds for l and r: the
+// order of the two picks the mask's bit, without the operator's switch.
+[[gnu::always_inline]] inline int CompareByMask(unsigned mask, int64_t l, int64_t r) {
+  return (mask >> (int(l > r) - int(l < r) + 1)) & 1;  // bit 0: less, 1: equal, 2: greater
 }
 
-// LET with a fused value; anything it cannot vouch for goes the general way.
-template <bool kPair>
-[[gnu::always_inline]] inline bool LetFused(const FastOp& op) {
-  int64_t* element = nullptr;
-  int64_t value = 0;
-  if (RegTargetElement(*op.target, &element) &&
-      (kPair ? PairValue(op, &value) : SlotValue(op, &value))) {
-    int64_t result;
-    if (let::IntegerOperation(op.reg_let_operator, *element, value, &result)) *element = result;
-    return true;
-  }
-  return LetOutOfLine(op);
+// The condition of kIfPair and kElseIfPair, decided from its two slots: 1 or 0, or -1 when a
+// slot is not usable now.
+[[gnu::always_inline]] inline int PairDecision(const FastOp& op) {
+  const int64_t* left = op.left->ptr;
+  const int64_t* right = op.right->ptr;
+  if (left == nullptr || right == nullptr) return -1;
+  if (op.compare_mask != 0) return CompareByMask(op.compare_mask, *left, *right);
+  return expr::ApplyIntAction(IntAction(op.pair_action), *left, *right) != 0;
 }
 
 // LET's quick path: false, having changed nothing, when the handler must run.
@@ -201,15 +187,6 @@ template <bool kPair>
   return true;
 }
 
-// `x += s`: the usual counter.
-[[gnu::always_inline]] inline bool LetSlotAdd(const FastOp& op) {
-  int64_t* element = nullptr;
-  const int64_t* value = op.left->ptr;
-  if (value == nullptr || !RegTargetElement(*op.target, &element)) return LetOutOfLine(op);
-  *element = expr::IntAdd(*element, *value);
-  return true;
-}
-
 // The fused blocks and the fixed-operator LETs keep the general paths out of line, so that
 // their own code stays in registers: the compiled expression's value of a condition, the
 // general LET.
@@ -226,15 +203,8 @@ template <bool kPair>
 // own labels decide it; -1 when its handler must decide.
 [[gnu::always_inline]] inline int Decide(const FastOp& op, bool pair) {
   if (pair) {
-    const int64_t* left = op.left->ptr;
-    const int64_t* right = op.right->ptr;
-    if (left != nullptr && right != nullptr) {
-      if (op.compare_mask != 0) {
-        const int order = int(*left > *right) - int(*left < *right) + 1;
-        return (op.compare_mask >> order) & 1;
-      }
-      return expr::ApplyIntAction(IntAction(op.pair_action), *left, *right) != 0;
-    }
+    const int decision = PairDecision(op);
+    if (decision >= 0) return decision;
   }
   return DecideOutOfLine(op, pair);
 }
@@ -267,6 +237,13 @@ template <LetForm kForm, int kOperator>
   return true;
 }
 
+// A LET record of the given form and operator as its label runs it: the fixed form, then the
+// general way; false, having changed nothing, when the handler must run it.
+template <LetForm kForm, int kOperator>
+[[gnu::always_inline]] inline bool LetRecord(const FastOp& op) {
+  return LetFast<kForm, kOperator>(op) || LetOutOfLine(op);
+}
+
 // kLetRemConstant: the divisor is a literal other than 0 and -1, where the remainder of the
 // shared operator is C++'s.
 [[gnu::always_inline]] inline bool LetRemConstant(const FastOp& op) {
@@ -282,36 +259,26 @@ template <LetForm kForm, int kOperator>
 [[gnu::always_inline]] inline bool RunLetRecord(const FastOp& op) {
   switch (op.kind) {
     case FastKind::kLetSlotAdd:
-      if (LetFast<LetForm::kSlot, let::kAdd>(op)) return true;
-      break;
+      return LetRecord<LetForm::kSlot, let::kAdd>(op);
     case FastKind::kLetSlotAssign:
-      if (LetFast<LetForm::kSlot, let::kAssign>(op)) return true;
-      break;
+      return LetRecord<LetForm::kSlot, let::kAssign>(op);
     case FastKind::kLetPairAssign:
-      if (LetFast<LetForm::kPair, let::kAssign>(op)) return true;
-      break;
+      return LetRecord<LetForm::kPair, let::kAssign>(op);
     case FastKind::kLetPairAdd:
-      if (LetFast<LetForm::kPair, let::kAdd>(op)) return true;
-      break;
+      return LetRecord<LetForm::kPair, let::kAdd>(op);
     case FastKind::kLetCodeAssign:
-      if (LetFast<LetForm::kCode, let::kAssign>(op)) return true;
-      break;
+      return LetRecord<LetForm::kCode, let::kAssign>(op);
     case FastKind::kLetCodeAdd:
-      if (LetFast<LetForm::kCode, let::kAdd>(op)) return true;
-      break;
+      return LetRecord<LetForm::kCode, let::kAdd>(op);
     case FastKind::kLetRemConstant:
-      if (LetRemConstant(op)) return true;
-      break;
+      return LetRemConstant(op) || LetOutOfLine(op);
     case FastKind::kLetPair:
-      if (LetFast<LetForm::kPair, -1>(op)) return true;
-      break;
+      return LetRecord<LetForm::kPair, -1>(op);
     case FastKind::kLetSlot:
-      if (LetFast<LetForm::kSlot, -1>(op)) return true;
-      break;
+      return LetRecord<LetForm::kSlot, -1>(op);
     default:  // kLetInteger: the block builder admits no other kind
-      break;
+      return LetOutOfLine(op);
   }
-  return LetOutOfLine(op);
 }
 
 // The frame IF writes for the block it opens at `start`, ending at `end`; a closed block's
@@ -332,8 +299,8 @@ inline int32_t SkipFalseClauses(const FastOp* ops, uint32_t count, int32_t pc, i
     const FastOp& clause = ops[pc];
     if (clause.kind == FastKind::kElse) return pc + 1;
     if (clause.kind != FastKind::kElseIfPair) return pc;
-    int64_t taken = 0;
-    if (!PairCondition(clause, &taken)) return pc;
+    const int taken = PairDecision(clause);
+    if (taken < 0) return pc;
     if (taken != 0) return pc + 1;
     const int32_t next = clause.next != 0 ? clause.next : end;
     if (next <= pc) return pc;
@@ -405,7 +372,7 @@ inline void ClearFetch() {
     const int64_t *left, *right;
     if (clause->clause_form == kClauseCompare && (left = clause->left->ptr) != nullptr &&
         (right = clause->right->ptr) != nullptr) {
-      taken = (clause->compare_mask >> (int(*left > *right) - int(*left < *right) + 1)) & 1;
+      taken = CompareByMask(clause->compare_mask, *left, *right);
     } else if (clause->clause_form == kClauseElse) {
       taken = 1;
     } else {
@@ -468,7 +435,7 @@ handed_back:
     ClearFetch();
     if (*static_cast<volatile const bool*>(&runtime::QuitFlag())) break;
     if (left != nullptr && right != nullptr) {
-      condition = (mask >> (int(*left > *right) - int(*left < *right) + 1)) & 1;
+      condition = CompareByMask(mask, *left, *right);
     } else {
       condition = Decide(*op, op->pair_condition);
     }
@@ -855,16 +822,18 @@ let_integer:
   if (!LetOutOfLine(*op)) goto generic;
   ++pc;
   CORVANE_NEXT();
+// The LET labels spell out LetRecord's two steps: written through it, the compiler gave the
+// loop's registers away and the counted loop took twice as long.
 let_slot:
-  if (!LetFused<false>(*op)) goto generic;
+  if (!LetFast<LetForm::kSlot, -1>(*op) && !LetOutOfLine(*op)) goto generic;
   ++pc;
   CORVANE_NEXT();
 let_slot_add:
-  if (!LetSlotAdd(*op)) goto generic;
+  if (!LetFast<LetForm::kSlot, let::kAdd>(*op) && !LetOutOfLine(*op)) goto generic;
   ++pc;
   CORVANE_NEXT();
 let_pair:
-  if (!LetFused<true>(*op)) goto generic;
+  if (!LetFast<LetForm::kPair, -1>(*op) && !LetOutOfLine(*op)) goto generic;
   ++pc;
   CORVANE_NEXT();
 let_slot_assign:
@@ -896,10 +865,7 @@ if_op : {
   if (depth + 1 >= kMaxBlockDepth || !task->block_stack[depth]) goto generic;
   const int condition = Decide(*op, op->kind == FastKind::kIfPair);
   if (condition < 0) goto generic;
-  BlockFrame& frame = *task->block_stack[depth];
-  frame.saved_loop_depth = task->loop_depth;
-  frame.start_pc = pc;
-  frame.end_pc = op->end;
+  WriteBlockFrame(*task->block_stack[depth], task, pc, op->end);
   task->block_depth = int8_t(depth + 1);
   const int32_t at = pc;
   if (condition != 0) {
