@@ -21,9 +21,6 @@
 
 namespace corvane::vm::calls {
 
-// Argument ids of the integer values: GOSUB parameters start at id 1, RETURN results at id 0.
-constexpr int kParamIntBase = 1, kResultIntBase = 0;
-
 // True when every integer value of the command is numeric and unchecked, and so is argument
 // other_id (-1: none). The command table is fixed data, so a yes is kept; a no (no table yet) is
 // asked again next time.
@@ -116,6 +113,17 @@ template <bool kResults>
   live.ints = site.given;
 }
 
+// A call made from instruction pc goes one level deeper; the caller's frame keeps where to
+// return to and the block and loop depths to restore there.
+inline void EnterCall(ScriptTask* task, CallFrame& caller, int32_t pc) {
+  caller.return_pc = pc + 1;
+  caller.return_script = task->script_number;
+  caller.call_line = task->line_numbers ? task->line_numbers[pc] : 0;
+  caller.saved_block_depth = uint8_t(task->block_depth);
+  caller.saved_loop_depth = uint8_t(task->loop_depth);
+  task->call_depth = int8_t(task->call_depth + 1);
+}
+
 // GOSUB by the quick path, up to the jump: the label to go to, or nullptr, having changed
 // nothing, when the generic handler must run it (and, with same_script_only, when the label
 // lies in another script).
@@ -136,13 +144,7 @@ template <bool kInExecutor>
   if (!label || (same_script_only && label->script != task->script_number)) return nullptr;
 
   StoreValues<false>(FrameAt(task, depth + 1), *site, values);
-  CallFrame& caller = FrameAt(task, depth);
-  caller.return_pc = pc + 1;
-  caller.return_script = task->script_number;
-  caller.call_line = task->line_numbers ? task->line_numbers[pc] : 0;
-  caller.saved_block_depth = uint8_t(task->block_depth);
-  caller.saved_loop_depth = uint8_t(task->loop_depth);
-  task->call_depth = int8_t(depth + 1);
+  EnterCall(task, FrameAt(task, depth), pc);
   return label;
 }
 

@@ -10,10 +10,6 @@
 namespace corvane::vm {
 namespace {
 
-// Argument ids of the integer values: GOSUB parameters start at id 1 (id 0 is the label), RETURN
-// results at id 0.
-constexpr int kParamIntBase = 1, kResultIntBase = 0;
-
 // Reads records [first, count) as integer values with ids int_base..int_base + 15, each numbered
 // once and in increasing order, each an integer program read with integer arithmetic. False when
 // any record is of another kind: the generic handler then copies the values.

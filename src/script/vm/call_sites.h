@@ -25,6 +25,10 @@ struct Builder;
 
 constexpr int kCallSiteValueCount = 16;
 
+// Argument ids of the integer values: GOSUB parameters start at id 1 (id 0 is the label), RETURN
+// results at id 0.
+constexpr int kParamIntBase = 1, kResultIntBase = 0;
+
 // The counts packed into a GOSUB or RETURN descriptor: integers in bits 3..7, reals in bits 0..2
 // (times 4) and 14..15, texts in bits 9..13.
 struct CallCounts {

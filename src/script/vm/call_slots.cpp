@@ -24,14 +24,11 @@ void RefreshCallSlots(SlotTable* table) {
   }
 }
 
-void AimCallSlotsRarely(SlotTable* table, const CallFrame* frame) {
+void AimCallSlotsWithoutFrame(SlotTable* table) {
   const bool standard = g_call_values_inline;
   for (VarSlot* slot : table->call_values) {
     slot->ptr = slot->element >= 0 && standard ? &g_no_call_value : nullptr;
   }
-  if (frame == nullptr || !standard) return;
-  AimCallList(table->call_params, frame->int_params, frame->int_param_flags.count);
-  AimCallList(table->call_results, frame->int_results, frame->int_result_flags.count);
 }
 
 }  // namespace corvane::vm

@@ -38,8 +38,9 @@ void RefreshCallSlots(SlotTable* table);
   }
 }
 
-// The whole of the aiming when the level has no frame or the reads are not the standard ones.
-void AimCallSlotsRarely(SlotTable* table, const CallFrame* frame);
+// The aiming when the level has no frame (every usable slot reads 0) or the reads are not the
+// standard ones (no slot is usable).
+void AimCallSlotsWithoutFrame(SlotTable* table);
 
 // Points every call value slot at the value of the task's current level (nullptr while the
 // declaration refuses the element or the reads are not the standard ones).
@@ -50,7 +51,7 @@ void AimCallSlotsRarely(SlotTable* table, const CallFrame* frame);
     if (depth < uint32_t(kMaxCallDepth)) frame = task->call_stack[depth].get();
   }
   if (frame == nullptr || !g_call_values_inline) {
-    AimCallSlotsRarely(table, frame);
+    AimCallSlotsWithoutFrame(table);
     return;
   }
   AimCallList(table->call_params, frame->int_params, frame->int_param_flags.count);

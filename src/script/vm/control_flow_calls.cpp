@@ -21,9 +21,9 @@ namespace {
 
 constexpr runtime::ErrorId kUnknownLabel = 108180;
 
-// Argument ids of the call values: GOSUB parameters start at id 1, RETURN results at id 0.
-constexpr int kParamIntBase = 1, kParamRealBase = 17, kParamStringBase = 33;
-constexpr int kResultIntBase = 0, kResultRealBase = 16, kResultStringBase = 32;
+// Argument ids of the other call values (the integers' are in call_sites.h).
+constexpr int kParamRealBase = 17, kParamStringBase = 33;
+constexpr int kResultRealBase = 16, kResultStringBase = 32;
 
 // One side of a frame: the parameters of the level it enters, or the results returned into it.
 struct CallValueTargets {
@@ -204,13 +204,7 @@ int8_t CmdGosub() {
     return -1;
   }
 
-  CallFrame& caller = task->Call(depth);
-  caller.return_pc = exec.current_pc + 1;
-  caller.return_script = task->script_number;
-  caller.call_line = task->line_numbers ? task->line_numbers[exec.current_pc] : 0;
-  caller.saved_block_depth = uint8_t(task->block_depth);
-  caller.saved_loop_depth = uint8_t(task->loop_depth);
-  task->call_depth = int8_t(depth + 1);
+  calls::EnterCall(task, task->Call(depth), exec.current_pc);
   return GoToInstruction(task, *label) ? 0 : -1;
 }
 
