@@ -26,11 +26,6 @@ namespace {
 template <class B>
 using V = typename B::V;
 
-template <class M>
-constexpr bool NeverDarkens = requires {
-  requires M::kNeverDarkens;
-};
-
 // 256d + (f - d) x w lies in 0..65280, so it may be computed modulo 2^16: the low 16 bits of the
 // signed product are enough, and one multiplication does what d x (256 - w) + f x w needs two for.
 template <class B>

@@ -280,5 +280,11 @@ template <size_t I>
 using Mode = std::tuple_element_t<I, Modes>;
 static_assert(std::tuple_size_v<Modes> == 19);
 
+// Whether mode M never gives less than the destination (it says so with kNeverDarkens).
+template <class M>
+constexpr bool NeverDarkens = requires {
+  requires M::kNeverDarkens;
+};
+
 }  // namespace
 }  // namespace corvane::layer::blend

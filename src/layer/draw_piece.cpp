@@ -24,14 +24,9 @@ thread_local Fill t_fill;
 // and memory serves short gaps in a stream barely faster than no gap (docs/compositing.md).
 constexpr int32_t kShortestMargin = 256;
 
-template <class M>
-constexpr bool kModeNeverDarkens = requires {
-  requires M::kNeverDarkens;
-};
-
 template <size_t... I>
 constexpr std::array<bool, kBlendModeCount> NeverDarkensTable(std::index_sequence<I...>) {
-  return {kModeNeverDarkens<blend::Mode<I>>...};
+  return {blend::NeverDarkens<blend::Mode<I>>...};
 }
 constexpr std::array<bool, kBlendModeCount> kNeverDarkens =
     NeverDarkensTable(std::make_index_sequence<kBlendModeCount>{});
