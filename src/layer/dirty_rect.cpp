@@ -20,6 +20,10 @@ LayerRect Shift(const LayerRect& r, int64_t dx, int64_t dy) {
           SaturatingAdd(r.maxY, dy)};
 }
 
+bool IsPureGroup(const Layer& set) {
+  return set.width <= 0 || set.height <= 0;
+}
+
 void AddUpdate(Layer& set, const LayerRect& rect) {
   if (!set.hasUpdate) {
     set.drawRect = rect;
@@ -49,7 +53,10 @@ void MarkDirty(const ObjectNode* node, LayerRect rect) {
     const Layer* moved = LayerOf(child);
     Layer* set = LayerOf(child->parent);
     if (!moved || !set) return;
-    rect = Intersect(Shift(rect, moved->x, moved->y), WholeArea(set->width, set->height));
+    rect = Shift(rect, moved->x, moved->y);
+    // A set of size 0 x 0 only groups its children and clips nothing when it is drawn, so a mark
+    // passes through it unclipped (clipping to its empty area would lose every mark below it).
+    if (!IsPureGroup(*set)) rect = Intersect(rect, WholeArea(set->width, set->height));
     if (rect.empty()) return;
     AddUpdate(*set, rect);
   }
@@ -58,6 +65,13 @@ void MarkDirty(const ObjectNode* node, LayerRect rect) {
 void MarkLayerDirty(const ObjectNode* node) {
   Layer* layer = LayerOf(node);
   if (!layer) return;
+  if (node->is_group && IsPureGroup(*layer)) {
+    // A pure group has no area of its own: what it shows is what its children cover.
+    for (const ObjectNode* child = node->first_child; child; child = child->next_sibling) {
+      MarkLayerDirty(child);
+    }
+    return;
+  }
   const LayerRect whole = WholeArea(layer->width, layer->height);
   if (whole.empty()) return;
   if (node->is_group) AddUpdate(*layer, whole);

@@ -233,6 +233,39 @@ EXIT
   EXPECT_EQ(r.shot.Colour(0, 0), 0x0000FFu);
 }
 
+// A 0 x 0 layer set groups without clipping: what changes inside it, and the group's own moves
+// and visibility, reach the screen in the frame they happen (here always after a first frame
+// that drew everything).
+TEST(ComposedFrames, ChangesInsideAPureGroupAreShown) {
+  struct Case {
+    const char* what;
+    const char* change;  // after the group and its layer were drawn once
+    uint32_t at0, at1, at2;
+  } cases[] = {
+      {"a layer added", "CG NAME=\"g/b\" IMAGE=\"cg\\\\red.png\" ORDER=2 X=1\n", 0xFF, 0xFF0000, 0},
+      {"the group hidden", "CG NAME=\"g/\" VISIBLE=0\n", 0, 0, 0},
+      {"the group moved", "CG NAME=\"g/\" X=2\n", 0, 0, 0xFF},
+  };
+  const Picture blue{1, 1, {0xFF0000FF}};
+  const Picture red{1, 1, {0xFFFF0000}};
+  for (const Case& c : cases) {
+    const ShotRun r =
+        RunWithShot(std::string(R"(*SYSTEM_START
+CG NAME="g/" WIDTH=0 HEIGHT=0 ORDER=1
+CG NAME="g/a" IMAGE="cg\\blue.png" ORDER=1
+WAIT 1
+)") + c.change + "WAIT 1\nEXIT\n",
+                    {{"cg/blue.png", PngOf(blue, false)}, {"cg/red.png", PngOf(red, false)}},
+                    kSmallScreen);
+    ASSERT_TRUE(r.run.assembled) << r.run.assembler_error;
+    EXPECT_EQ(r.run.ErrorId(), 0) << c.what << ": " << r.run.ErrorText();
+    ASSERT_TRUE(r.shot.read) << c.what;
+    EXPECT_EQ(r.shot.Colour(0, 0), c.at0) << c.what;
+    EXPECT_EQ(r.shot.Colour(1, 0), c.at1) << c.what;
+    EXPECT_EQ(r.shot.Colour(2, 0), c.at2) << c.what;
+  }
+}
+
 TEST(ComposedFrames, AWindowWithoutATargetGivesABlackShotOfTheDesignSize) {
   const Picture one{1, 1, {0xFF0000FF}};
   const ShotRun r = RunWithShot(R"(*SYSTEM_START
