@@ -229,8 +229,39 @@ EXIT
   EXPECT_EQ(r.run.ErrorId(), 100310);
   EXPECT_NE(r.run.ErrorText().find("W0/wipe"), std::string::npos) << r.run.ErrorText();
   EXPECT_NE(r.run.ErrorText().find("W0/rule"), std::string::npos) << r.run.ErrorText();
+  EXPECT_NE(r.run.ErrorText().find("(1 x 1)"), std::string::npos) << r.run.ErrorText();
+  EXPECT_NE(r.run.ErrorText().find("(2 x 1)"), std::string::npos) << r.run.ErrorText();
   ASSERT_TRUE(r.shot.read);
   EXPECT_EQ(r.shot.Colour(0, 0), 0x0000FFu);
+}
+
+// Rule names are looked up when the frame is drawn, against the layer path of that moment: "rule"
+// finds the light rule of W0/g (not the dark W0/rule), "dim" the dark W0/g/dim (W0/dim does not
+// exist, which would draw the layer whole).
+TEST(ComposedFrames, RuleLayersAreFoundFromTheCurrentLayerPathWhenDrawn) {
+  const Picture dark{1, 1, {0xFF000000}};
+  const Picture light{1, 1, {0xFF0000FF}};
+  const Picture white{1, 1, {0xFFFFFFFF}};
+  const ShotRun r = RunWithShot(R"(*SYSTEM_START
+CG NAME="rule" IMAGE="cg\\dark.png" ORDER=0 VISIBLE=0
+CG NAME="g/" WIDTH=0 HEIGHT=0 ORDER=0
+CG NAME="g/rule" IMAGE="cg\\light.png" ORDER=0 VISIBLE=0
+CG NAME="g/dim" IMAGE="cg\\dark.png" ORDER=0 VISIBLE=0
+CG NAME="a" IMAGE="cg\\white.png" ORDER=1 RULELAYER="rule" RULEPROGRESS=128 RULESHARPNESS=256
+CG NAME="b" IMAGE="cg\\white.png" ORDER=1 X=1 RULELAYER="dim" RULEPROGRESS=128 RULESHARPNESS=256
+LET VAR=sys_layer_path VALUE="W0/g"
+WAIT 1
+EXIT
+)",
+                                {{"cg/dark.png", PngOf(dark, false)},
+                                 {"cg/light.png", PngOf(light, false)},
+                                 {"cg/white.png", PngOf(white, false)}},
+                                kSmallScreen);
+  ASSERT_TRUE(r.run.assembled) << r.run.assembler_error;
+  EXPECT_EQ(r.run.ErrorId(), 0) << r.run.ErrorText();
+  ASSERT_TRUE(r.shot.read);
+  EXPECT_EQ(r.shot.Colour(0, 0), 0xFFFFFFu);
+  EXPECT_EQ(r.shot.Colour(1, 0), 0u);
 }
 
 // A 0 x 0 layer set groups without clipping: what changes inside it, and the group's own moves
