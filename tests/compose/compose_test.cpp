@@ -235,6 +235,12 @@ TEST(ColourAdjust, ToneThenSaturation) {
       // Saturation 256 of (b 200, g 100, r 50), m = 116: blue's bound (55 x 128 / 84 = 83) is
       // below red's (6400 / 66 = 96), so all three use u = 83.
       {0xFF3264C8, 0x808080, 256, 0xFF0759FE},
+      // Each channel is tested with the whole u = 128 (m = 169): blue's bound is 11 x 128 / 75 =
+      // 18, green's 10 x 128 / 76 = 16, red's -128 x 20 / -149 = 17, so u = 16 for all. Testing
+      // green with u already lowered to 18 by blue would find it in range (255) and end at u = 17.
+      {0xFF14F5F4, 0x808080, 256, 0xFF01FEFD},
+      // Tone first (blue to 254), then saturation 0 of the toned pixel: (254 + 100 + 50) / 3.
+      {0xFF3264C8, 0x8080FF, 0, 0xFF868686},
   };
   for (const AdjustCase& c : cases) {
     image::PixelBuffer from, to;
