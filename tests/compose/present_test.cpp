@@ -225,6 +225,18 @@ TEST_F(Presentation, AWindowWithoutATargetIsBlack) {
   EXPECT_EQ(headless_.window().frames_presented, 2);  // it stays black without repainting
 }
 
+TEST_F(Presentation, AHiddenTargetIsBlackAndShownWholeAgainWhenVisible) {
+  ObjectNode* a = Add("a", 1, 8, 6, 0xFF102030);
+  Frame();
+  TargetLayer().visible = 0;
+  layer::MarkDirty(a, {0, 0, 0, 0});
+  Frame();
+  EXPECT_EQ(Screen(), std::vector<uint32_t>(48, 0));
+  TargetLayer().visible = 1;
+  Frame();  // nothing marked, yet the whole frame comes back
+  EXPECT_EQ(Screen(), std::vector<uint32_t>(48, 0x102030));
+}
+
 TEST_F(Presentation, AnotherSizeScalesTheWholeTarget) {
   headless_.SetMainWindowClientSize({16, 12});
   ObjectNode* a = Add("a", 1, 8, 6, 0xFF000000);
