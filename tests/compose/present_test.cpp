@@ -255,6 +255,24 @@ TEST_F(Presentation, AnotherSizeScalesTheWholeTarget) {
   EXPECT_EQ(Screen(), expected);
 }
 
+// A laid-out buffer (full screen): the picture scaled to the buffer, placed at its offset, black
+// around it.
+TEST_F(Presentation, ALaidOutBufferPlacesTheScaledPictureInBlack) {
+  headless_.SetMainWindowClientSize({20, 14});
+  ObjectNode* a = Add("a", 1, 8, 6, 0xFF000000);
+  Put(*layer::LayerOf(a), 0, 0, 0xFFFFFFFF);
+  SetPresentSettings({Scaling::kNearest, false});
+  SetPresentationLayout(0, {16, 12}, {2, 1});
+  Frame();
+  const std::vector<uint32_t> screen = Screen();
+  auto at = [&](int x, int y) { return screen[size_t(y) * 20 + x]; };
+  EXPECT_EQ(at(2, 1), 0xFFFFFFu);
+  EXPECT_EQ(at(3, 2), 0xFFFFFFu);
+  EXPECT_EQ(at(4, 1), 0u);
+  EXPECT_EQ(at(2, 3), 0u);
+  EXPECT_EQ(headless_.window().last_presented, (platform::Rect{2, 1, 16, 12}));
+}
+
 TEST(PresentSettingsFor, TheSystemDataFileChoosesUnlessThePlayerDoes) {
   struct Case {
     int drawing_method;
