@@ -176,9 +176,7 @@ bool FurtherLayer(int id, int number_id, ObjectNode** out) {
 bool RecomposeSet(ObjectNode* node) {
   layer::MarkLayerDirty(node);
   layer::RedrawNeeded() = true;
-  if (!layer::ComposeTarget(node, -1, runtime::ActiveRenderWorkers())) return false;
-  layer::LayerOf(node)->hasAlpha = 0;
-  return true;
+  return layer::RecomposeLayerSet(node, -1, runtime::ActiveRenderWorkers());
 }
 
 bool ResolveSource(EffectRun& run) {

@@ -131,11 +131,25 @@ bool HasPixels(const Layer& layer) {
   return layer.pixels && layer.pixels->data() && DrawnWidth(layer) > 0 && DrawnHeight(layer) > 0;
 }
 
+bool RecomposeInto(ObjectNode* set, int64_t frame, runtime::RenderWorkers* workers,
+                   const KernelSet& kernels);
+
+bool Sized(const Layer& set) {
+  return set.width > 0 && set.height > 0;
+}
+
 class Composer {
  public:
   Composer(Layer& target, int64_t frame, const KernelSet& kernels)
       : target_(target), frame_(frame), kernels_(kernels) {
     plan_.target = &target.basePixels;
+  }
+
+  // A set recomposed into its own buffer draws its sized nested sets from their own buffers,
+  // recomposed first (with `workers`), as layers of opaque pixels.
+  void UseOwnBuffers(runtime::RenderWorkers* workers) {
+    own_buffers_ = true;
+    workers_ = workers;
   }
 
   DrawPlan& plan() { return plan_; }
@@ -186,9 +200,11 @@ class Composer {
   bool DrawChild(ObjectNode* child, int64_t x, int64_t y, const LayerRect& area) {
     Layer* layer = LayerOf(child);
     if (!layer) return true;
-    if (child->is_group) return DrawNestedSet(child, *layer, x, y, area);
+    const bool own_buffer = child->is_group && own_buffers_ && Sized(*layer);
+    if (child->is_group && !own_buffer) return DrawNestedSet(child, *layer, x, y, area);
     if (!layer->visible || layer->opacity == 0 || layer->textureState != 0) return true;
     if (!layer->ruleLayerName.empty() && layer->ruleProgress == 0) return true;
+    if (own_buffer && !RecomposeInto(child, frame_, workers_, kernels_)) return false;
     if (!layer->basePixels.data()) return true;
     return DrawLayer(child, *layer, x, y, area);
   }
@@ -196,7 +212,7 @@ class Composer {
   // A hidden set hides its children too (the set's own buffer is never drawn here).
   bool DrawNestedSet(ObjectNode* node, Layer& set, int64_t x, int64_t y, const LayerRect& area) {
     if (!set.visible) return true;
-    set.hasAlpha = 1;
+    if (!own_buffers_) set.hasAlpha = 1;
     const int64_t nx = Add(x, set.x), ny = Add(y, set.y);
     LayerRect clip = area;
     if (set.width > 0 && set.height > 0)
@@ -301,7 +317,8 @@ class Composer {
       layer.adjustedPixels.DropAdjusted();
       return true;
     }
-    if (layer.adjustedPixels.get() && layer.adjustedFrame == frame_ &&
+    // A recomposition is asked for outside the frame's drawing and rebuilds what it draws.
+    if (!own_buffers_ && layer.adjustedPixels.get() && layer.adjustedFrame == frame_ &&
         layer.pixels == layer.adjustedPixels.get()) {
       return true;
     }
@@ -330,6 +347,8 @@ class Composer {
   int64_t frame_;
   const KernelSet& kernels_;
   DrawPlan plan_;
+  bool own_buffers_ = false;
+  runtime::RenderWorkers* workers_ = nullptr;
 };
 
 // Whether an op reads the target itself (a rule layer may be named so): what it reads would then
@@ -383,7 +402,30 @@ void Execute(DrawPlan& plan, const LayerRect& area, runtime::RenderWorkers* work
   DrawPlanBands(all, 0);
 }
 
+// The whole of `set` composed from its children into its own buffer, which then holds opaque
+// pixels; what was derived from the old pixels goes.
+bool RecomposeInto(ObjectNode* set, int64_t frame, runtime::RenderWorkers* workers,
+                   const KernelSet& kernels) {
+  Layer* layer = LayerOf(set);
+  if (!layer) return true;
+  layer->hasAlpha = 0;
+  const LayerRect area = WholeArea(layer->basePixels.width(), layer->basePixels.height());
+  if (area.empty() || !layer->basePixels.data()) return true;
+  Composer composer(*layer, frame, kernels);
+  composer.UseOwnBuffers(workers);
+  if (!composer.DrawChildren(set, 0, 0, area, false)) return false;
+  Execute(composer.plan(), area, workers);
+  layer->adjustedPixels.reset();
+  if (layer->pixels != &layer->basePixels) layer->pixels = &layer->basePixels;
+  return true;
+}
+
 }  // namespace
+
+bool RecomposeLayerSet(ObjectNode* set, int64_t frame, runtime::RenderWorkers* workers,
+                       const KernelSet& kernels) {
+  return RecomposeInto(set, frame, workers, kernels);
+}
 
 void SetHiddenPixelSkipping(HiddenPixelSkipping mode) {
   g_skip_hidden = mode;

@@ -28,6 +28,15 @@ namespace corvane::layer {
 bool ComposeTarget(ObjectNode* target, int64_t frame, runtime::RenderWorkers* workers,
                    const KernelSet& kernels = ActiveKernels());
 
+// Composes the whole layer set `set` from its children into its own buffer (before an image
+// operation reads it), whether anything was marked or not. Nested sets with a size are first
+// composed into their own buffers in the same way and then drawn like layers of opaque pixels
+// (their opacity, blend mode and colour adjustments apply); sets of size 0 x 0 only group, and
+// their children are drawn in place. Every set composed so is marked as without alpha. False
+// after an error was reported.
+bool RecomposeLayerSet(ObjectNode* set, int64_t frame, runtime::RenderWorkers* workers,
+                       const KernelSet& kernels = ActiveKernels());
+
 // Whether composition skips the work that solid pixels of higher layers hide. By default a band
 // of rows is drawn in pieces only where its first row shows that much is hidden; tests ask for
 // every band (or none) to compare. The frame is the same in every mode.

@@ -126,6 +126,33 @@ TEST_F(Composition, AHiddenSetHidesItsChildren) {
   EXPECT_EQ(At(3, 3), 0u);
 }
 
+// A set recomposed into its own buffer (before an image operation reads it) draws a sized
+// nested set from the nested set's own recomposed buffer, as opaque pixels with the nested set's
+// opacity; a 0 x 0 group still draws its children in place.
+TEST_F(Composition, ARecomposedSetDrawsItsNestedSetsFromTheirOwnBuffers) {
+  ObjectNode* set = Add("s/", 1, 4, 2, 0);
+  Add("s/bg", 1, 4, 2, 0xFFFF0000);
+  ObjectNode* nested = Add("s/n/", 2, 2, 1, 0);
+  LayerOf(nested)->x = 1;
+  LayerOf(nested)->opacity = 128;
+  LayerOf(nested)->hasAlpha = 1;  // as a frame that drew it in place left it
+  Add("s/n/c", 1, 1, 1, 0xFF00FF00);
+  Add("s/g/", 3, 0, 0, 0);
+  LayerOf(Add("s/g/d", 1, 1, 1, 0xFF0000FF))->x = 3;
+  ASSERT_TRUE(RecomposeLayerSet(set, 1, nullptr));
+  const image::PixelBuffer& pixels = LayerOf(set)->basePixels;
+  EXPECT_EQ(pixels.PixelAt(0, 0), 0xFFFF0000u);
+  // Green over red at opacity 128: 0 + (255 x 128 >> 8), 255 + (-255 x 128 >> 8).
+  EXPECT_EQ(pixels.PixelAt(1, 0), 0xFF7F7F00u);
+  // The nested set's cleared pixel (every byte 0) over red, alpha byte included.
+  EXPECT_EQ(pixels.PixelAt(2, 0), 0x7F7F0000u);
+  EXPECT_EQ(pixels.PixelAt(3, 0), 0xFF0000FFu);
+  EXPECT_EQ(pixels.PixelAt(1, 1), 0xFFFF0000u);
+  EXPECT_EQ(LayerOf(nested)->basePixels.PixelAt(0, 0), 0xFF00FF00u);
+  EXPECT_EQ(LayerOf(nested)->hasAlpha, 0);
+  EXPECT_EQ(LayerOf(set)->hasAlpha, 0);
+}
+
 struct SkipCase {
   const char* what;
   void (*change)(Layer& layer);
