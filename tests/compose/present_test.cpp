@@ -61,6 +61,11 @@ TEST(Scalers, BilinearAlignsTheEndsAndMixesWithEightBitFractions) {
             (std::vector<uint32_t>{0, 0x2F2F2F2F, 0x7F7F7F7F, 0xCFCFCFCF, 0xFFFFFFFF}));
   // A destination of one pixel takes the first.
   EXPECT_EQ(Scaled(Buffer(3, 1, {5, 6, 7}), 1, 1, Scaling::kBilinear), (std::vector<uint32_t>{5}));
+  // A source of one pixel is read everywhere, and nothing past it.
+  EXPECT_EQ(Scaled(Buffer(1, 1, {0x11223344}), 3, 2, Scaling::kBilinear, true),
+            std::vector<uint32_t>(6, 0x11223344));
+  EXPECT_EQ(Scaled(Buffer(1, 1, {0x11223344}), 3, 2, Scaling::kNearest),
+            std::vector<uint32_t>(6, 0x11223344));
 }
 
 TEST(Scalers, BilinearTruncatesAfterEachAxis) {
