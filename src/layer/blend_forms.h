@@ -55,7 +55,7 @@ template <class B, class M, bool kAlpha>
 [[gnu::always_inline]] inline void ModeLanes(typename B::Bytes s, typename B::Bytes d, V<B> dl,
                                              V<B> dh, V<B>& lo, V<B>& hi) {
   if constexpr (kReadsTable<B, M>) {
-    B::template LookUp<kAlpha>(g_mode_tables[ModeNumber<M>()], s, d, lo, hi);
+    B::template LookUp<kAlpha>(ModeTable(ModeNumber<M>()), s, d, lo, hi);
   } else {
     lo = M::F(B::Lo(s), dl);
     hi = M::F(B::Hi(s), dh);

@@ -8,7 +8,7 @@
 
 namespace corvane::layer {
 
-alignas(64) uint8_t g_mode_tables[kBlendModeCount][kModeTableBytes] = {};
+alignas(64) uint8_t g_mode_tables[std::popcount(kModesWithTables)][kModeTableBytes] = {};
 
 namespace {
 
@@ -16,7 +16,7 @@ namespace {
 template <size_t I>
 void FillTable() {
   if constexpr ((kModesWithTables >> I & 1u) != 0) {
-    uint8_t* table = g_mode_tables[I];
+    uint8_t* table = g_mode_tables[ModeTableSlot(I)];
     for (int s = 0; s < 256; ++s) {
       for (int d = 0; d < 256; ++d) {
         table[s * 256 + d] = static_cast<uint8_t>(blend::Mode<I>::F(s, d));

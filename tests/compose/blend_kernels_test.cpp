@@ -98,7 +98,7 @@ TEST(BlendModes, ModeTablesHoldFForEveryPair) {
     int mismatches = 0;
     for (int s = 0; s < 256 && mismatches < 5; ++s) {
       for (int d = 0; d < 256 && mismatches < 5; ++d) {
-        const int want = ReferenceF(mode, s, d), got = g_mode_tables[mode][s * 256 + d];
+        const int want = ReferenceF(mode, s, d), got = ModeTable(mode)[s * 256 + d];
         if (want != got) {
           ADD_FAILURE() << "mode " << mode << " s=" << s << " d=" << d << ": " << got
                         << " instead of " << want;
