@@ -445,13 +445,16 @@ void BM_ComposeEightLayersChangedEveryFrame(benchmark::State& state) {
 BENCHMARK(BM_ComposeEightLayersChangedEveryFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The same composition with every layer in one mode, beside all of them in mode 0: what a mode
-// costs in a frame, where reading the layers is part of every mode's cost.
+// costs in a frame, where reading the layers is part of every mode's cost. On one thread (timed
+// in processor time) and on the render workers (the engine composes there; wall-clock time).
 void BM_ComposeEightLayersInMode(benchmark::State& state) {
   Scene& s = TheScene();
   const int mode = int(state.range(0));
+  const bool with_workers = state.range(1) != 0;
+  runtime::RenderWorkers* pool = with_workers ? &s.workers : nullptr;
   auto compose = [&](int m) {
     s.SetMode(m);
-    s.Compose(nullptr);
+    s.Compose(pool);
   };
   for (auto _ : state) compose(mode);
   // Mode 0's solid pixels hide parts of the layers below, which the other modes' do not: beside
@@ -464,15 +467,17 @@ void BM_ComposeEightLayersInMode(benchmark::State& state) {
     layer::SetHiddenPixelSkipping(layer::HiddenPixelSkipping::kWhereWorthwhile);
   };
   const std::vector<double> times =
-      Fastest({[&] { compose(mode); }, normal_unskipped, [&] { compose(0); }}, 20);
+      Fastest({[&] { compose(mode); }, normal_unskipped, [&] { compose(0); }}, 20,
+              with_workers ? Clock::kWall : Clock::kProcessor);
   s.SetMode(0);
   state.counters["x_normal"] = times[0] / times[1];
   state.counters["x_normal_skipped"] = times[0] / times[2];
-  state.SetLabel("one thread");
+  state.SetLabel(std::string(layer::BlendIsaName(layer::ActiveBlendIsa())) + ", " +
+                 (with_workers ? std::to_string(s.workers.count()) + " workers" : "one thread"));
 }
 BENCHMARK(BM_ComposeEightLayersInMode)
-    ->DenseRange(1, 18)
-    ->ArgName("mode")
+    ->ArgsProduct({benchmark::CreateDenseRange(1, 18, 1), {0, 1}})
+    ->ArgNames({"mode", "workers"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -18,6 +18,7 @@
 
 #include "layer/blend_alpha_run.h"
 #include "layer/blend_kernels.h"
+#include "layer/blend_mode_tables.h"
 #include "layer/blend_modes.h"
 
 namespace corvane::layer::blend {
@@ -31,6 +32,34 @@ using V = typename B::V;
 template <class B>
 [[gnu::always_inline]] inline V<B> Mix(V<B> d, V<B> f, V<B> w) {
   return ((d << 8) + (f - d) * w) >> 8;
+}
+
+// The modes whose F lane type B reads from their tables (blend_mode_tables.h) instead of
+// computing it, B::kTableModes (bit = mode number), where that was measured to be faster; a
+// lane type without tables declares none.
+template <class B>
+constexpr uint32_t TableModes() {
+  if constexpr (requires { B::kTableModes; }) {
+    return B::kTableModes;
+  } else {
+    return 0;
+  }
+}
+
+template <class B, class M>
+constexpr bool kReadsTable = (TableModes<B>() >> ModeNumber<M>() & 1u) != 0;
+
+// F of every channel of a step, as the lanes of Lo (lo) and Hi (hi). kAlpha: whether the alpha
+// lanes' F is used (only the opaque form writes it); a table read may leave them 0 otherwise.
+template <class B, class M, bool kAlpha>
+[[gnu::always_inline]] inline void ModeLanes(typename B::Bytes s, typename B::Bytes d, V<B> dl,
+                                             V<B> dh, V<B>& lo, V<B>& hi) {
+  if constexpr (kReadsTable<B, M>) {
+    B::template LookUp<kAlpha>(ModeTable(ModeNumber<M>()), s, d, lo, hi);
+  } else {
+    lo = M::F(B::Lo(s), dl);
+    hi = M::F(B::Hi(s), dh);
+  }
 }
 
 // The rule weight of each pixel (0 for a weight of 1 or less, which leaves the pixel alone), as
@@ -57,7 +86,8 @@ struct OpaqueForm {
                                           const BlendParams& p) {
     const typename B::Bytes s = B::Load(src), d = B::Load(dst);
     const V<B> dl = B::Lo(d), dh = B::Hi(d);
-    V<B> lo = M::F(B::Lo(s), dl), hi = M::F(B::Hi(s), dh);
+    V<B> lo, hi;
+    ModeLanes<B, M, true>(s, d, dl, dh, lo, hi);
     if constexpr (!kFull) {
       const V<B> w(p.opacity);
       lo = Mix<B>(dl, lo, w);
@@ -94,7 +124,9 @@ struct AlphaForm {
       wl = (wl * opacity) >> 8;
       wh = (wh * opacity) >> 8;
     }
-    const V<B> lo = Mix<B>(dl, M::F(sl, dl), wl), hi = Mix<B>(dh, M::F(sh, dh), wh);
+    V<B> fl, fh;
+    ModeLanes<B, M, false>(s, d, dl, dh, fl, fh);
+    const V<B> lo = Mix<B>(dl, fl, wl), hi = Mix<B>(dh, fh, wh);
     B::Store(dst, B::KeepAlpha(B::Pack(lo, hi), d));
   }
 
@@ -117,7 +149,9 @@ struct AlphaForm {
     if constexpr (std::is_same_v<M, Normal>) {
       return s;
     } else {
-      return B::Pack(M::F(B::Lo(s), B::Lo(d)), M::F(B::Hi(s), B::Hi(d)));
+      V<B> lo, hi;
+      ModeLanes<B, M, false>(s, d, B::Lo(d), B::Hi(d), lo, hi);
+      return B::Pack(lo, hi);
     }
   }
 };
@@ -129,8 +163,10 @@ struct RuleForm {
     const typename B::Bytes s = B::Load(src), d = B::Load(dst);
     const typename B::Bytes w = RuleWeights<B>(rule, p.map);
     const V<B> dl = B::Lo(d), dh = B::Hi(d);
-    const V<B> lo = Mix<B>(dl, M::F(B::Lo(s), dl), B::PerPixelLo(w));
-    const V<B> hi = Mix<B>(dh, M::F(B::Hi(s), dh), B::PerPixelHi(w));
+    V<B> fl, fh;
+    ModeLanes<B, M, false>(s, d, dl, dh, fl, fh);
+    const V<B> lo = Mix<B>(dl, fl, B::PerPixelLo(w));
+    const V<B> hi = Mix<B>(dh, fh, B::PerPixelHi(w));
     B::Store(dst, B::KeepAlpha(B::Pack(lo, hi), d));
   }
 };
@@ -144,8 +180,10 @@ struct RuleAlphaForm {
     const typename B::Bytes s = B::Load(src), d = B::Load(dst);
     const typename B::Bytes w = RuleWeights<B>(rule, p.map);
     const V<B> sl = B::Lo(s), sh = B::Hi(s), dl = B::Lo(d), dh = B::Hi(d);
-    const V<B> lo = B::BlendWide(dl, M::F(sl, dl), B::PerPixelLo(w), B::AlphaOf(sl) + kAlphaBias);
-    const V<B> hi = B::BlendWide(dh, M::F(sh, dh), B::PerPixelHi(w), B::AlphaOf(sh) + kAlphaBias);
+    V<B> fl, fh;
+    ModeLanes<B, M, false>(s, d, dl, dh, fl, fh);
+    const V<B> lo = B::BlendWide(dl, fl, B::PerPixelLo(w), B::AlphaOf(sl) + kAlphaBias);
+    const V<B> hi = B::BlendWide(dh, fh, B::PerPixelHi(w), B::AlphaOf(sh) + kAlphaBias);
     B::Store(dst, B::KeepAlpha(B::Pack(lo, hi), d));
   }
 };
@@ -226,10 +264,13 @@ void Quotients(const uint16_t* a, const uint16_t* b, uint16_t* q, int32_t n) {
   }
 }
 
-// The kernels read the soft-light weights, so a kernel set exists only once they do.
+// The kernels read the soft-light weights and the mode tables, so a kernel set exists only once
+// they do.
 template <class B>
 KernelSet MakeKernelSet() {
+  static_assert((TableModes<B>() & ~kModesWithTables) == 0, "a mode without a table");
   BuildSoftLightWeights();
+  if constexpr (TableModes<B>() != 0) BuildModeTables();
   return MakeKernelSet<B>(std::make_index_sequence<kBlendModeCount>{});
 }
 

@@ -4,8 +4,10 @@
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "layer/blend_alpha_run.h"
+#include "layer/blend_mode_tables.h"
 #include "layer/blend_soft_light.h"
 
 namespace corvane::layer::blend {
@@ -14,6 +16,8 @@ namespace {
 struct Sse2 {
   static constexpr int kPixels = 4;  // pixels per load
   using Bytes = __m128i;
+  // The modes whose F is read from their tables (blend_mode_tables.h).
+  static constexpr uint32_t kTableModes = kModesWithTables;
 
   struct V {
     __m128i v;
@@ -101,6 +105,36 @@ struct Sse2 {
   [[gnu::always_inline]] static Bytes DecrementAbove(Bytes d, Bytes f) {
     const __m128i at_most = _mm_cmpeq_epi8(_mm_subs_epu8(d, f), _mm_setzero_si128());
     return _mm_add_epi8(d, _mm_andnot_si128(at_most, _mm_set1_epi32(0x00FFFFFF)));
+  }
+  // F of every channel from a mode's table, as the lanes of Lo and Hi. SSE2 has no gather: the
+  // bytes of d and s interleaved are the 16-bit entry numbers s x 256 + d in the order of Lo and
+  // Hi, taken four at a time into a general register, and each lane takes the 16 bits at its
+  // entry (its byte and the next, which the mask then drops; the table has spare bytes after its
+  // last entry). Without kAlpha the alpha lanes (every fourth) are not read and stay 0.
+  template <bool kAlpha>
+  [[gnu::always_inline]] static void LookUp(const uint8_t* table, Bytes s, Bytes d, V& lo, V& hi) {
+    lo = TableLanes<kAlpha>(table, _mm_unpacklo_epi8(d, s));
+    hi = TableLanes<kAlpha>(table, _mm_unpackhi_epi8(d, s));
+  }
+  // The eight lanes of one register of entry numbers.
+  template <bool kAlpha>
+  [[gnu::always_inline]] static __m128i TableLanes(const uint8_t* table, __m128i entries) {
+    auto entry = [table](uint64_t four, int i) {
+      uint16_t two;
+      std::memcpy(&two, table + uint16_t(four >> (16 * i)), 2);
+      return two;
+    };
+    const uint64_t first = uint64_t(_mm_cvtsi128_si64(entries));
+    const uint64_t second = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(entries, entries)));
+    __m128i v = _mm_cvtsi32_si128(entry(first, 0));
+    v = _mm_insert_epi16(v, entry(first, 1), 1);
+    v = _mm_insert_epi16(v, entry(first, 2), 2);
+    if (kAlpha) v = _mm_insert_epi16(v, entry(first, 3), 3);
+    v = _mm_insert_epi16(v, entry(second, 0), 4);
+    v = _mm_insert_epi16(v, entry(second, 1), 5);
+    v = _mm_insert_epi16(v, entry(second, 2), 6);
+    if (kAlpha) v = _mm_insert_epi16(v, entry(second, 3), 7);
+    return _mm_and_si128(v, _mm_set1_epi16(0xFF));
   }
   // The colour bytes of `out` with the alpha bytes of `d`.
   [[gnu::always_inline]] static Bytes KeepAlpha(Bytes out, Bytes d) {

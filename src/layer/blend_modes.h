@@ -30,8 +30,10 @@
 // Everything here has internal linkage on purpose: each instruction set's translation unit is
 // compiled with its own flags and must get its own copies, never another unit's.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <tuple>
+#include <type_traits>
 
 #include "layer/blend_soft_light.h"
 
@@ -279,6 +281,16 @@ using Modes = std::tuple<Normal, Add, Subtract, Multiply, Divide, Screen, Lighte
 template <size_t I>
 using Mode = std::tuple_element_t<I, Modes>;
 static_assert(std::tuple_size_v<Modes> == 19);
+
+// A mode's number: its place in the table.
+template <class M, size_t I = 0>
+constexpr size_t ModeNumber() {
+  if constexpr (std::is_same_v<M, Mode<I>>) {
+    return I;
+  } else {
+    return ModeNumber<M, I + 1>();
+  }
+}
 
 // Whether mode M never gives less than the destination (it says so with kNeverDarkens).
 template <class M>

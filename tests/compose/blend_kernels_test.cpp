@@ -13,6 +13,7 @@
 
 #include "compose/blend_oracle.h"
 #include "layer/blend_isa_sets.h"
+#include "layer/blend_mode_tables.h"
 #include "layer/blend_modes.h"
 
 namespace corvane::layer {
@@ -87,6 +88,25 @@ void CheckClearPixelShortcuts(std::index_sequence<I...>) {
 TEST(BlendModes, ClearPixelShortcutsAgreeWithTheModesForEveryPair) {
   BuildSoftLightWeights();
   CheckClearPixelShortcuts(std::make_index_sequence<kBlendModeCount>{});
+}
+
+// Kernels may read F from a mode's table instead of computing it; every entry must be F.
+TEST(BlendModes, ModeTablesHoldFForEveryPair) {
+  BuildModeTables();
+  for (int mode = 0; mode < kBlendModeCount; ++mode) {
+    if ((kModesWithTables >> mode & 1u) == 0) continue;
+    int mismatches = 0;
+    for (int s = 0; s < 256 && mismatches < 5; ++s) {
+      for (int d = 0; d < 256 && mismatches < 5; ++d) {
+        const int want = ReferenceF(mode, s, d), got = ModeTable(mode)[s * 256 + d];
+        if (want != got) {
+          ADD_FAILURE() << "mode " << mode << " s=" << s << " d=" << d << ": " << got
+                        << " instead of " << want;
+          ++mismatches;
+        }
+      }
+    }
+  }
 }
 
 // --- One row per case that holds every (s, d) pair in its blue channel ------------------------
