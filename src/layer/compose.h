@@ -39,6 +39,12 @@ void SetHiddenPixelSkipping(HiddenPixelSkipping mode);
 // frame is the same either way.
 void SetCoverMaps(bool use);
 
+// Whether a display target keeps the composed result of the first ops of its frame that stayed
+// the same as in the frame before (compose_cache.h), and starts later frames whose first ops are
+// still the same from it (on by default; off for tests and measurements). The frame is the same
+// either way.
+void SetComposeCache(bool use);
+
 // Composes window `window`'s display target when it has one and it is visible, with the engine's
 // render workers.
 bool ComposeWindow(int window, int64_t frame);
