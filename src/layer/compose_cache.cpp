@@ -8,12 +8,12 @@
 namespace corvane::layer {
 namespace {
 
-// A frame keeps its first ops' result only where drawing them reads at least this many times the
-// area's pixels: starting from the kept pixels reads the area once, and keeping them writes it
-// once more in the frame that keeps them.
-constexpr uint64_t kWorthReadingAreas = 2;
-// A frame that starts from kept pixels keeps more ops when they read at least this many areas.
-constexpr uint64_t kWorthAddingAreas = 1;
+// A frame keeps its first ops' result only where drawing them reads at least one and a half times
+// the area's pixels (in halves of the area): starting from the kept pixels reads the area once,
+// and keeping them writes it once more in the frame that keeps them.
+constexpr uint64_t kWorthReadingHalves = 3;
+// A frame that starts from kept pixels keeps more ops when they read at least the area.
+constexpr uint64_t kWorthAddingHalves = 2;
 
 // The area as half-open columns and rows.
 struct Span {
@@ -145,19 +145,21 @@ bool MakeRoom(ComposeCache& cache, const LayerRect& area) {
   return true;
 }
 
-// How many first ops the frame keeps the result of (-1: none): those it repeats from the last
-// frame, when they are worth it and more than it starts from.
-int32_t OpsToKeep(const ComposeCache& cache, const DrawPlan& plan, const LayerRect& area,
-                  int32_t start) {
-  size_t used = 0;
-  const int32_t stable =
-      RepeatedOps(cache.last_ops, cache.last_maps, cache.last_area, plan, area, &used);
-  if (stable <= start || !FirstOpWritesAll(plan, area)) return -1;
+// How many first ops the frame keeps the result of (-1: none): those that stayed the same over
+// the last three frames (`stable` ops repeat the last frame's, which repeated `last_stable` of
+// the one before), when they are worth it and more than it starts from. Asking for two repeats
+// keeps out an op that changes every other frame, which would make the kept pixels useless for
+// the next frame and cost a copy in every frame.
+int32_t OpsToKeep(const DrawPlan& plan, const LayerRect& area, int32_t start, int32_t stable,
+                  int32_t last_stable) {
+  const int32_t keep = std::min(stable, last_stable);
+
+  if (keep <= start || !FirstOpWritesAll(plan, area)) return -1;
   const Span span = SpanOf(area);
   const uint64_t area_pixels =
       static_cast<uint64_t>(span.x1 - span.x0) * static_cast<uint64_t>(span.y1 - span.y0);
-  const uint64_t worth = start == 0 ? kWorthReadingAreas : kWorthAddingAreas;
-  return PixelsRead(plan, start, stable) >= worth * area_pixels ? stable : -1;
+  const uint64_t worth = start == 0 ? kWorthReadingHalves : kWorthAddingHalves;
+  return 2 * PixelsRead(plan, start, keep) >= worth * area_pixels ? keep : -1;
 }
 
 }  // namespace
@@ -176,17 +178,20 @@ void PlanKeptPixels(Layer& target, DrawPlan& plan, const LayerRect& area, bool r
     cache.target_width = frame.width();
     cache.target_height = frame.height();
   }
-  int32_t start = 0, keep = -1;
+  int32_t start = 0, keep = -1, stable = 0;
   if (!reads_target) {
     size_t used = 0;
     start = RepeatedOps(cache.ops, cache.maps, cache.area, plan, area, &used);
     if (cache.ops.empty() || used != cache.ops.size()) start = 0;
-    keep = OpsToKeep(cache, plan, area, start);
+    stable = RepeatedOps(cache.last_ops, cache.last_maps, cache.last_area, plan, area, &used);
+    keep = OpsToKeep(plan, area, start, stable, cache.last_stable);
     if (keep >= 0 && !MakeRoom(cache, area)) keep = -1;
   }
+  cache.last_stable = stable;
   cache.last_ops.assign(plan.ops.begin(), plan.ops.end());
   cache.last_maps = plan.maps;
   cache.last_area = area;
+  cache.last_started = start;
   if (start == 0 && keep < 0) {
     if (++cache.frames_unused >= kKeptFramesUnused) DropKept(cache);
     return;

@@ -26,6 +26,8 @@ struct ComposeCache {
   std::vector<DrawOp> last_ops;
   RuleMaps last_maps;
   LayerRect last_area;
+  // How many of them repeated the first ops of the frame before.
+  int32_t last_stable = 0;
   // The kept pixels: `ops` drawn over `area` (nothing kept while it is empty), in a buffer whose
   // pixel (0, 0) is target pixel (buffer_x, buffer_y).
   image::PixelBuffer pixels;
@@ -35,6 +37,8 @@ struct ComposeCache {
   RuleMaps maps;
   // The target's size they were made for; another size drops everything.
   int32_t target_width = 0, target_height = 0;
+  // How many first ops the last frame took from the kept pixels (0: it drew them all).
+  int32_t last_started = 0;
   // Frames composed in a row that neither started from the kept pixels nor kept new ones.
   int32_t frames_unused = 0;
 };
