@@ -187,8 +187,12 @@ class ComposeCacheTest : public ComposeFixture {
         }
         break;
       case 6:
-        layer.tone = layer.tone == 0x808080 ? int32_t(rng() & 0xFFFFFF) : 0x808080;
-        layer.saturation = rng() % 2 ? 128 : int32_t(rng() % 257);
+        // From one adjusted copy to another as often as to and from none.
+        if (rng() % 2) {
+          layer.tone = rng() % 3 == 0 ? 0x808080 : int32_t(rng() & 0xFFFFFF);
+        } else {
+          layer.saturation = rng() % 3 == 0 ? 128 : int32_t(rng() % 257);
+        }
         break;
       case 7:
         layer.visible = !layer.visible;
@@ -363,6 +367,63 @@ TEST_F(ComposeCacheTest, AFrameReadsOnlyTheOpsAboveTheKeptBottom) {
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(DrawCount::Of(layers[i]), c.read[i] ? pixels : 0) << c.what << ", layer " << i;
     }
+  }
+}
+
+// Every change to a layer inside the kept bottom shows in the next frame. The random test above
+// makes these too, but rarely for one field at a time.
+TEST_F(ComposeCacheTest, AChangeToAKeptLayerShowsInTheNextFrame) {
+  struct Case {
+    const char* what;
+    void (*change)(Layer& kept, Layer& rule);
+  };
+  const Case cases[] = {
+      {"from one tone to another", [](Layer& l, Layer&) { l.tone = 0x9090A0; }},
+      {"from one saturation to another", [](Layer& l, Layer&) { l.saturation = 40; }},
+      {"opacity", [](Layer& l, Layer&) { l.opacity = 255; }},
+      {"mode", [](Layer& l, Layer&) { l.blendMode = 5; }},
+      {"rule progress", [](Layer& l, Layer&) { l.ruleProgress = 140; }},
+      {"rule sharpness", [](Layer& l, Layer&) { l.ruleSharpness = 30; }},
+      {"the rule's pixels",
+       [](Layer&, Layer& r) {
+         Put(r, 5, 5, 0x00FFFFFF);
+         r.adjustedPixels.reset();
+       }},
+      {"its pixels",
+       [](Layer& l, Layer&) {
+         Put(l, 7, 3, 0xFF00FF00);
+         l.adjustedPixels.reset();
+       }},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ASSERT_TRUE(CreateLayerTree(kWidth, kHeight));
+    std::mt19937 rng(3);
+    Layer& rule = *LayerOf(Add("rule", 0, kWidth, kHeight, 0));
+    rule.visible = 0;
+    PaintCells(rule, rng);
+    Add("bg", 1, kWidth, kHeight, 0xFF304050);
+    Layer& kept = *LayerOf(Add("kept", 2, kWidth, kHeight, 0, true));
+    PaintCells(kept, rng);
+    kept.tone = 0x607080;
+    kept.saturation = 200;
+    kept.ruleLayerName = "rule";
+    kept.ruleProgress = 100;
+    kept.ruleSharpness = 100;
+    Layer& top = *LayerOf(Add("top", 3, kWidth, kHeight, 0, true));
+    PaintCells(top, rng);
+    int64_t frame = 0;
+    for (; frame < 6 && Started() < 2; ++frame) {
+      top.opacity = int16_t(100 + frame);
+      ASSERT_TRUE(FrameMatches(frame + 1, WholeArea(kWidth, kHeight),
+                               HiddenPixelSkipping::kWhereWorthwhile, nullptr))
+          << c.what;
+    }
+    ASSERT_EQ(Started(), 2) << c.what;
+    c.change(kept, rule);
+    EXPECT_TRUE(FrameMatches(frame + 1, WholeArea(kWidth, kHeight),
+                             HiddenPixelSkipping::kWhereWorthwhile, nullptr))
+        << c.what;
   }
 }
 
