@@ -491,6 +491,15 @@ TEST_F(ComposeCacheTest, KeptPixelsAreAreaSizedAndFreedWhenUnusedOrTheTargetChan
     EXPECT_EQ(Started(), 0);
     EXPECT_TRUE(Cache()->ops.empty());
   }
+
+  // A set that no window shows any more drops them.
+  ruled.ruleLayerName.clear();
+  for (int i = 0; i < 3; ++i) compose(WholeArea(32, 24));
+  ASSERT_NE(Cache()->pixels.data(), nullptr);
+  Layer& w0 = TargetLayer();
+  Add("other/", 100, 32, 24, 0);
+  ASSERT_EQ(ShowLayerSet(0, "other/", "SCREEN"), 0);
+  EXPECT_EQ(w0.composeCache, nullptr);
 }
 
 TEST_F(ComposeCacheTest, EveryWriterOfALayersPixelsRenewsTheirGeneration) {
