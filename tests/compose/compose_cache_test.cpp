@@ -6,12 +6,17 @@
 #include "layer/compose_cache.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "compose/compose_fixture.h"
 #include "compose/counting_kernels.h"
+#include "e2e/e2e_support.h"
+#include "image/image_fixtures.h"
 #include "runtime/render_workers.h"
 
 namespace corvane::layer::testing {
@@ -533,6 +538,75 @@ TEST_F(ComposeCacheTest, EveryWriterOfALayersPixelsRenewsTheirGeneration) {
   // Records made anew never take an old generation.
   EXPECT_NE(LayerOf(Add("a", 2, 1, 1, 0))->adjustedPixels.generation(),
             LayerOf(Add("b", 3, 1, 1, 0))->adjustedPixels.generation());
+}
+
+// --- Whole games ---------------------------------------------------------------------------------
+
+// Runs the script over a background, two layers and a fading top layer for a few frames (so that
+// the bottom three are kept), then `writer` changes a kept layer's pixels the way a script does
+// while the top goes on fading; returns the screenshot file of the last frame, or "" on failure.
+std::string ShotAfter(const std::string& writer, bool cached) {
+  using image::testing::Picture;
+  using image::testing::PngOf;
+  Picture bg{128, 16, {}}, alpha{128, 16, {}}, pic{20, 10, {}};
+  for (uint32_t i = 0; i < 128 * 16; ++i) {
+    bg.pixels.push_back(0xFF000000u | (i * 2654435761u >> 8));
+    alpha.pixels.push_back((i % 7 == 0 ? 0xFF000000u : (i % 5) * 0x30000000u) |
+                           (i * 40503u & 0xFFFFFF));
+  }
+  for (uint32_t i = 0; i < 200; ++i) pic.pixels.push_back(0xC0000000u | (i * 977u & 0xFFFFFF));
+  std::string script = R"(*SYSTEM_START
+CG NAME="bg" IMAGE="cg\\bg.png" ORDER=1
+CG NAME="a" IMAGE="cg\\al.png" ORDER=2
+CG NAME="b" IMAGE="cg\\al.png" ORDER=3 X=3 OPACITY=200
+CG NAME="pic" IMAGE="cg\\pic.png" ORDER=9 VISIBLE=0
+CG NAME="top" IMAGE="cg\\al.png" ORDER=5 Y=2 OPACITY=100
+WAIT 1
+)";
+  for (int opacity = 110; opacity <= 140; opacity += 10) {
+    script += "CG NAME=\"top\" OPACITY=" + std::to_string(opacity) + "\nWAIT 1\n";
+  }
+  script += writer + "\nCG NAME=\"top\" OPACITY=150\nWAIT 1\nEXIT\n";
+  const std::string dir = e2e::FreshGameDirForThisTest();
+  std::string error;
+  if (!corvane::testing::AssembleScripts({{"main.qvs", script}}, "width = 128\nheight = 16\n", dir,
+                                         &error)) {
+    ADD_FAILURE() << error;
+    return "";
+  }
+  const std::pair<const char*, image::testing::Bytes> files[] = {{"cg/bg.png", PngOf(bg, false)},
+                                                                 {"cg/al.png", PngOf(alpha, true)},
+                                                                 {"cg/pic.png", PngOf(pic, true)}};
+  for (const auto& [name, bytes] : files) {
+    const std::filesystem::path path = std::filesystem::path(dir) / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  SetComposeCache(cached);
+  const e2e::GameRun run = e2e::RunGameFolder(dir, 40, dir + "/shot.png");
+  SetComposeCache(true);
+  EXPECT_EQ(run.ErrorId(), 0) << run.ErrorText();
+  std::ifstream in(dir + "/shot.png", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(KeptBottomInGames, PixelsWrittenByScriptsShowInTheNextFrame) {
+  const char* writers[] = {
+      R"(CGEFFECT NAME="a" NEGATIVE=1 LEVEL=1)",
+      R"(CGEFFECT NAME="pic" DEST="a" FLIPH=1)",
+      R"(CGEFFECT NAME="pic" DEST="b" PASTE=1 LEFT=5 TOP=3)",
+      R"(CGEFFECT NAME="a" FILL=1 LEVEL=0x123456 LEFT=2 RIGHT=40 BOTTOM=6)",
+      R"(CG NAME="b" IMAGE="cg\\pic.png")",
+  };
+  const std::string unchanged = ShotAfter("", true);
+  ASSERT_FALSE(unchanged.empty());
+  for (const char* writer : writers) {
+    const std::string cached = ShotAfter(writer, true);
+    ASSERT_FALSE(cached.empty()) << writer;
+    EXPECT_NE(cached, unchanged) << writer << " changed nothing to see";
+    EXPECT_EQ(cached, ShotAfter(writer, false)) << writer;
+  }
 }
 
 }  // namespace
