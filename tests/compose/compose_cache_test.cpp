@@ -560,7 +560,7 @@ CG NAME="bg" IMAGE="cg\\bg.png" ORDER=1
 CG NAME="a" IMAGE="cg\\al.png" ORDER=2
 CG NAME="b" IMAGE="cg\\al.png" ORDER=3 X=3 OPACITY=200
 CG NAME="pic" IMAGE="cg\\pic.png" ORDER=9 VISIBLE=0
-CG NAME="top" IMAGE="cg\\al.png" ORDER=5 Y=2 OPACITY=100
+CG NAME="top" IMAGE="cg\\al.png" ORDER=5 OPACITY=100
 WAIT 1
 )";
   for (int opacity = 110; opacity <= 140; opacity += 10) {
@@ -604,8 +604,9 @@ TEST(KeptBottomInGames, PixelsWrittenByScriptsShowInTheNextFrame) {
   for (const char* writer : writers) {
     const std::string cached = ShotAfter(writer, true);
     ASSERT_FALSE(cached.empty()) << writer;
-    EXPECT_NE(cached, unchanged) << writer << " changed nothing to see";
-    EXPECT_EQ(cached, ShotAfter(writer, false)) << writer;
+    // Compared whole (the files are written by the same encoder), not printed.
+    EXPECT_TRUE(cached != unchanged) << writer << " changed nothing to see";
+    EXPECT_TRUE(cached == ShotAfter(writer, false)) << writer;
   }
 }
 
