@@ -11,7 +11,9 @@
 // The layers to draw are collected first (with their clipped rectangles, kernels and rule weight
 // maps); then the render workers split the target's rows, and each applies every layer in order
 // to one cache-sized band of its rows before going on to the next band. Where a higher layer's
-// solid pixels replace what lies below, the hidden work is skipped (cover_scan.h).
+// solid pixels replace what lies below, the hidden work is skipped (cover_scan.h). A target keeps
+// the composed result of the first ops that stayed the same over its last frames, and a frame
+// whose first ops are still those starts from it (compose_cache.h).
 #pragma once
 #include <cstdint>
 
