@@ -119,6 +119,10 @@ struct Scene {
 
   Scene() {
     platform::Install(&quiet);
+    // Most rows compose the same frame again and again, which the kept bottom of a frame would
+    // turn into a copy; they measure the compositor itself. Rows about the kept bottom switch it
+    // on for their own runs.
+    layer::SetComposeCache(false);
     workers.Start(runtime::RenderWorkerCount(2, false));
     layer::CreateLayerTree(kWidth, kHeight);
     AddLayer("bg", 1, background, false);
@@ -335,6 +339,19 @@ void ComposeEightLayers(benchmark::State& state, bool with_workers, Pictures pic
 #ifdef CORVANE_HAVE_PIXMAN
   state.counters["pixman_x"] = times[4] / times[0];
 #endif
+  if (pictures == Pictures::kAsDrawn) {
+    // The same frame composed again with the kept bottom switched on: every op repeats, so from
+    // the third frame on it is a copy of the kept pixels (a game composes no frame in which
+    // nothing changed; see the rows below for frames that change).
+    auto cached = [&] {
+      layer::SetComposeCache(true);
+      s.Compose(pool);
+      layer::SetComposeCache(false);
+    };
+    state.counters["x_uncached"] = Beside(
+        cached, [&] { s.Compose(pool); }, [&] { s.Floor(); }, 100,
+        with_workers ? Clock::kWall : Clock::kProcessor);
+  }
   if (pictures != Pictures::kAsDrawn) LoadAlphaLayers(s.layers);
 }
 
@@ -440,9 +457,82 @@ void BM_ComposeEightLayersChangedEveryFrame(benchmark::State& state) {
   };
   state.counters["x_unmapped"] = Beside(
       changed, unmapped, [&] { s.Floor(); }, 100, Clock::kProcessor);
+  // With the kept bottom on: no op ever repeats, so nothing is kept; what looking costs.
+  auto cached = [&] {
+    layer::SetComposeCache(true);
+    changed();
+    layer::SetComposeCache(false);
+  };
+  state.counters["x_uncached"] = Beside(
+      cached, changed, [&] { s.Floor(); }, 100, Clock::kProcessor);
   state.SetLabel("one thread");
 }
 BENCHMARK(BM_ComposeEightLayersChangedEveryFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The eight layers with only the top one changing every frame, as in a game a character fades in
+// over the others or is redrawn: its opacity stepping like a fade, or its pixels marked changed
+// (as every writer marks them; not rewritten, which would add the writer's own cost). With the
+// kept bottom on (the engine's default), the frames start from the kept composition of the seven
+// layers below; "ms", "x_floor" (over the floor of the whole eight-layer frame) and "pixman_x"
+// (pixman composing every layer) are with it; "x_uncached" is our time over the same frames with
+// it off. Every run follows a pass over other memory, as a frame follows other work in a game.
+enum class TopChange { kOpacity, kPixels };
+
+void ComposeWithTopChanging(benchmark::State& state, bool with_workers, TopChange change) {
+  Scene& s = TheScene();
+  runtime::RenderWorkers* pool = with_workers ? &s.workers : nullptr;
+  layer::Layer& top = *s.alpha_layers.back();
+  int16_t step = 0;
+  auto frame = [&](bool cached) {
+    if (change == TopChange::kOpacity) {
+      step = int16_t(step % 32 + 1);
+      top.opacity = int16_t(8 * step);
+    } else {
+      top.adjustedPixels.reset();
+    }
+    layer::SetComposeCache(cached);
+    s.Compose(pool);
+    layer::SetComposeCache(false);
+  };
+  for (auto _ : state) frame(true);
+  const Clock clock = with_workers ? Clock::kWall : Clock::kProcessor;
+  auto between = [&] { s.Floor(); };
+  std::vector<std::function<void()>> works = {[&] { frame(true); }, between, [&] { frame(false); },
+                                              between, [&] { s.Floor(); }};
+#ifdef CORVANE_HAVE_PIXMAN
+  works.push_back([&] { ThePixmanScene().Compose(); });
+#endif
+  const std::vector<double> times = Fastest(works, 100, clock);
+  state.counters["ms"] = times[0] * 1e3;
+  state.counters["x_uncached"] = times[0] / times[2];
+  state.counters["x_floor"] = times[0] / times[4];
+#ifdef CORVANE_HAVE_PIXMAN
+  state.counters["pixman_x"] = times[5] / times[0];
+#endif
+  state.SetLabel(with_workers ? std::to_string(s.workers.count()) + " workers, kept bottom"
+                              : "one thread, kept bottom");
+  top.opacity = 256;
+}
+
+void BM_ComposeEightLayersTopFading(benchmark::State& state, bool with_workers) {
+  ComposeWithTopChanging(state, with_workers, TopChange::kOpacity);
+}
+BENCHMARK_CAPTURE(BM_ComposeEightLayersTopFading, one_thread, false)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ComposeEightLayersTopFading, workers, true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ComposeEightLayersTopRedrawn(benchmark::State& state, bool with_workers) {
+  ComposeWithTopChanging(state, with_workers, TopChange::kPixels);
+}
+BENCHMARK_CAPTURE(BM_ComposeEightLayersTopRedrawn, one_thread, false)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ComposeEightLayersTopRedrawn, workers, true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The same composition with every layer in one mode, beside all of them in mode 0: what a mode
 // costs in a frame, where reading the layers is part of every mode's cost. On one thread (timed

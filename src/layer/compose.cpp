@@ -13,6 +13,7 @@
 
 #include "base/safe_format.h"
 #include "layer/colour_adjust.h"
+#include "layer/compose_cache.h"
 #include "layer/cover_scan.h"
 #include "layer/dirty_rect.h"
 #include "layer/draw_plan.h"
@@ -39,11 +40,46 @@ constexpr int32_t kLongestGap = 1 << 20;
 
 std::atomic<HiddenPixelSkipping> g_skip_hidden{HiddenPixelSkipping::kWhereWorthwhile};
 std::atomic<bool> g_cover_maps{true};
+std::atomic<bool> g_compose_cache{true};
 
 void DrawOpRows(const DrawPlan& plan, const DrawOp& op, int32_t first, int32_t end) {
   image::PixelBuffer& target = *plan.target;
   for (int32_t y = first; y < end; ++y) {
     DrawOpPiece(op, target.Row(y), y, op.x, op.x + op.width, op.params);
+  }
+}
+
+enum class KeptCopy { kIntoBand, kFromBand };
+
+// Copies rows [first, end) of the area between the target and the kept pixels.
+void CopyKept(const DrawPlan& plan, int32_t first, int32_t end, KeptCopy way) {
+  const size_t bytes = 4 * static_cast<size_t>(plan.end_col - plan.first_col);
+  const size_t column = 4 * static_cast<size_t>(plan.first_col - plan.kept_x);
+  for (int32_t y = first; y < end; ++y) {
+    uint8_t* frame = plan.target->Row(y) + 4 * static_cast<size_t>(plan.first_col);
+    uint8_t* kept = plan.kept->Row(y - plan.kept_y) + column;
+    if (way == KeptCopy::kIntoBand) {
+      std::memcpy(frame, kept, bytes);
+    } else {
+      std::memcpy(kept, frame, bytes);
+    }
+  }
+}
+
+// Draws the band's ops in order, starting from the kept pixels and keeping what the first ops
+// leave when the plan says so.
+void DrawBandWhole(const DrawPlan& plan, int32_t band, int32_t band_end) {
+  if (plan.start_from_kept) CopyKept(plan, band, band_end, KeptCopy::kIntoBand);
+  for (size_t i = 0; i < plan.ops.size(); ++i) {
+    if (static_cast<int32_t>(i) == plan.keep_after) {
+      CopyKept(plan, band, band_end, KeptCopy::kFromBand);
+    }
+    const DrawOp& op = plan.ops[i];
+    const int32_t first = std::max(band, op.first_row), end = std::min(band_end, op.end_row);
+    if (first < end) DrawOpRows(plan, op, first, end);
+  }
+  if (plan.keep_after == static_cast<int32_t>(plan.ops.size())) {
+    CopyKept(plan, band, band_end, KeptCopy::kFromBand);
   }
 }
 
@@ -75,6 +111,7 @@ void DrawPlanBands(const runtime::RenderJob& job, int worker) {
         }
       }
       if (in_pieces) {
+        if (plan.start_from_kept) CopyKept(plan, band, band_end, KeptCopy::kIntoBand);
         scratch.Scan(plan, band, band_end);
         for (size_t i = 0; i < plan.ops.size(); ++i) {
           scratch.Draw(plan, static_cast<int>(i), band, band_end);
@@ -82,10 +119,7 @@ void DrawPlanBands(const runtime::RenderJob& job, int worker) {
         continue;
       }
     }
-    for (const DrawOp& op : plan.ops) {
-      const int32_t first = std::max(band, op.first_row), end = std::min(band_end, op.end_row);
-      if (first < end) DrawOpRows(plan, op, first, end);
-    }
+    DrawBandWhole(plan, band, band_end);
   }
 }
 
@@ -260,6 +294,11 @@ class Composer {
       op.rule = rule->basePixels.data() + sy * rule->basePixels.stride() + 4 * sx;
       op.rule_stride = rule->basePixels.stride();
     }
+    op.src_generation = layer.adjustedPixels.generation();
+    const bool adjusted = layer.pixels != &layer.basePixels;
+    op.src_tone = adjusted ? layer.tone : kNeutralTone;
+    op.src_saturation = adjusted ? layer.saturation : kNeutralSaturation;
+    if (rule) op.rule_generation = rule->adjustedPixels.generation();
     if (const CoverMap* map = alpha ? UpToDateCoverMap(layer) : nullptr) {
       op.cover_rows = map->rows.data() + sy;
       op.cover_offset = static_cast<int64_t>(sx) - op.x;
@@ -365,8 +404,9 @@ bool ReadsTarget(const DrawPlan& plan) {
   return false;
 }
 
-// Runs the plan over the target rows of `area`.
-void Execute(DrawPlan& plan, const LayerRect& area, runtime::RenderWorkers* workers) {
+// Runs the plan over the target rows of `area`. `reads_target`: an op reads the target itself.
+void Execute(DrawPlan& plan, const LayerRect& area, bool reads_target,
+             runtime::RenderWorkers* workers) {
   for (DrawOp& op : plan.ops) {
     if (op.map >= 0) op.params.map = plan.maps[op.map].data();
   }
@@ -379,8 +419,10 @@ void Execute(DrawPlan& plan, const LayerRect& area, runtime::RenderWorkers* work
   plan.next_band = 0;
   plan.next_probe = 0;
   plan.probe_gap = kBandsAfterNothing;
+  // A band whose first ops' result is kept is drawn whole: the kept pixels must be what those
+  // ops alone give, and skipping may leave undrawn what ops above them hide.
   plan.cull = g_skip_hidden.load(std::memory_order_relaxed) != HiddenPixelSkipping::kOff &&
-              PrepareCoverScan(plan) && !ReadsTarget(plan);
+              plan.keep_after < 0 && !reads_target && PrepareCoverScan(plan);
   plan.cull_every_band =
       g_skip_hidden.load(std::memory_order_relaxed) == HiddenPixelSkipping::kEveryBand;
   // One record per worker, kept from frame to frame so that its blocks are allocated once.
@@ -414,7 +456,7 @@ bool RecomposeInto(ObjectNode* set, int64_t frame, runtime::RenderWorkers* worke
   Composer composer(*layer, frame, kernels);
   composer.UseOwnBuffers(workers);
   if (!composer.DrawChildren(set, 0, 0, area, false)) return false;
-  Execute(composer.plan(), area, workers);
+  Execute(composer.plan(), area, ReadsTarget(composer.plan()), workers);
   layer->adjustedPixels.reset();
   if (layer->pixels != &layer->basePixels) layer->pixels = &layer->basePixels;
   return true;
@@ -435,6 +477,10 @@ void SetCoverMaps(bool use) {
   g_cover_maps = use;
 }
 
+void SetComposeCache(bool use) {
+  g_compose_cache = use;
+}
+
 bool ComposeTarget(ObjectNode* target, int64_t frame, runtime::RenderWorkers* workers,
                    const KernelSet& kernels) {
   Layer* layer = LayerOf(target);
@@ -446,7 +492,11 @@ bool ComposeTarget(ObjectNode* target, int64_t frame, runtime::RenderWorkers* wo
   Composer composer(*layer, frame, kernels);
   // Nothing is drawn when planning failed: the error was reported and the frame stops.
   if (!composer.DrawChildren(target, 0, 0, area, false)) return false;
-  Execute(composer.plan(), area, workers);
+  DrawPlan& plan = composer.plan();
+  const bool reads_target = ReadsTarget(plan);
+  PlanKeptPixels(*layer, plan, area, reads_target, g_compose_cache.load(std::memory_order_relaxed));
+  Execute(plan, area, reads_target, workers);
+  layer->adjustedPixels.Touch();  // a rule may read this target's pixels
   return true;
 }
 

@@ -11,7 +11,9 @@
 // The layers to draw are collected first (with their clipped rectangles, kernels and rule weight
 // maps); then the render workers split the target's rows, and each applies every layer in order
 // to one cache-sized band of its rows before going on to the next band. Where a higher layer's
-// solid pixels replace what lies below, the hidden work is skipped (cover_scan.h).
+// solid pixels replace what lies below, the hidden work is skipped (cover_scan.h). A target keeps
+// the composed result of the first ops that stayed the same over its last frames, and a frame
+// whose first ops are still those starts from it (compose_cache.h).
 #pragma once
 #include <cstdint>
 
@@ -47,6 +49,12 @@ void SetHiddenPixelSkipping(HiddenPixelSkipping mode);
 // clear parts and the margins of rows unread (on by default; off for tests and measurements). The
 // frame is the same either way.
 void SetCoverMaps(bool use);
+
+// Whether a display target keeps the composed result of the first ops of its frame that stayed
+// the same as in the frame before (compose_cache.h), and starts later frames whose first ops are
+// still the same from it (on by default; off for tests and measurements). The frame is the same
+// either way.
+void SetComposeCache(bool use);
 
 // Composes window `window`'s display target when it has one and it is visible, with the engine's
 // render workers.

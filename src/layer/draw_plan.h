@@ -49,6 +49,13 @@ struct DrawOp {
   // Whether a clear source pixel (alpha 0, whatever its colour) leaves the destination as it is
   // in this op, so that the clear parts of its rows need not be drawn at all.
   bool clear_does_nothing = false;
+  // What the source's and the rule's bytes are: the generation of the layer's pixels (layer.h)
+  // and the tone and saturation drawn from them (neutral for the layer's own pixels). Two ops
+  // with equal keys and pointers draw equal pixels, whatever frame they belong to.
+  uint64_t src_generation = 0;
+  int32_t src_tone = 0;
+  int32_t src_saturation = 0;
+  uint64_t rule_generation = 0;
 
   const uint8_t* SrcAt(int32_t y, int32_t tx) const {
     return src + static_cast<size_t>(y - first_row) * src_stride + 4 * static_cast<size_t>(tx - x);
@@ -97,6 +104,14 @@ struct DrawPlan {
   bool cull = false;
   bool cull_every_band = false;  // even where little is hidden (for tests)
   std::vector<CoverScratch>* scratch = nullptr;
+  // A kept composition of the frame's bottom ops (compose_cache.h), whose pixel (0, 0) is target
+  // pixel (kept_x, kept_y). With start_from_kept, each band starts as a copy of it (the ops it
+  // holds are not in `ops`); with keep_after >= 0, each band is copied into it after that many
+  // ops were drawn (and nothing is skipped, so that it holds what those ops alone give).
+  image::PixelBuffer* kept = nullptr;
+  int32_t kept_x = 0, kept_y = 0;
+  bool start_from_kept = false;
+  int32_t keep_after = -1;
 };
 
 }  // namespace corvane::layer

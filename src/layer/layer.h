@@ -40,17 +40,27 @@ inline LayerRect WholeArea(int64_t width, int64_t height) {
   return {0, 0, width - 1, height - 1};
 }
 
+// A number no pixel contents had before: every record starts with one and takes a new one
+// whenever its pixels are written, so that two equal numbers mean equal pixels.
+uint64_t NewPixelGeneration();
+
 // What the compositor derives from a layer's pixels and keeps between frames: the copy with tone
 // and saturation applied, and the coverage map (cover_map.h). Whoever writes basePixels calls
-// reset(), which drops both; the compositor rebuilds them when it next needs them. Used like the
-// pointer to the adjusted copy it holds.
+// reset(), which drops both and gives the pixels a new generation; the compositor rebuilds them
+// when it next needs them, and a kept composition (compose_cache.h) that drew the old pixels no
+// longer matches. Used like the pointer to the adjusted copy it holds.
 class DerivedPixels {
  public:
   // Drops everything derived; with a buffer, that buffer becomes the adjusted copy.
   void reset(image::PixelBuffer* adjusted = nullptr) {
     adjusted_.reset(adjusted);
     cover_.Drop();
+    generation_ = NewPixelGeneration();
   }
+  // The pixels were written where nothing is derived from them (a display target composed).
+  void Touch() { generation_ = NewPixelGeneration(); }
+  // The generation of basePixels' contents.
+  uint64_t generation() const { return generation_; }
   // Drops the adjusted copy only (the colours are neutral again; the pixels did not change).
   void DropAdjusted() { adjusted_.reset(); }
 
@@ -66,10 +76,14 @@ class DerivedPixels {
  private:
   std::unique_ptr<image::PixelBuffer> adjusted_;
   CoverMap cover_;
+  uint64_t generation_ = NewPixelGeneration();
 };
+
+struct ComposeCache;
 
 struct Layer {
   Layer();
+  ~Layer();
   Layer(const Layer&) = delete;  // `pixels` points into the record itself
   Layer& operator=(const Layer&) = delete;
 
@@ -128,6 +142,9 @@ struct Layer {
 
   // The frame set attached by CGFRAMESET, whose frames the layer shows one at a time.
   std::unique_ptr<image::FrameSet> frameSet;
+
+  // For a display target: the composed bottom of its last frames, kept for the next one.
+  std::unique_ptr<ComposeCache> composeCache;
 };
 
 // A fresh record with every default; nullptr when memory ran out.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "layer/compose_cache.h"
 #include "layer/dirty_rect.h"
 #include "layer/layer_messages.h"
 #include "layer/layer_pixels.h"
@@ -181,6 +182,8 @@ int ShowLayerSet(int window, std::string_view name, std::string_view command) {
   g_tree.targets[window] = nullptr;
   // Another window may still show the previous set.
   if (previous && !ShownByAnyWindow(previous)) LayerOf(previous)->isDisplayTarget = 0;
+  // A set no window shows is not composed: the bottom of its last frame is kept for nothing.
+  if (previous && !ShownByAnyWindow(previous)) LayerOf(previous)->composeCache.reset();
   Layer* layer = LayerOf(node);
   if (layer->width == 0 || layer->height == 0) {
     ShowMessage("", platform::MessageBoxKind::kOk, platform::MessageBoxIcon::kError, "%s",
