@@ -113,14 +113,7 @@ class ComposeCacheTest : public ComposeFixture {
       layer.x /= 4;
       layer.y /= 4;
     }
-    layer.blendMode = uint8_t(rng() % 2 == 0 ? 0 : rng() % kBlendModeCount);
-    layer.opacity = int16_t(rng() % 3 != 0 ? 256 : 1 + rng() % 255);
-    if (rng() % 8 == 0) layer.tone = 0x60A0C0;
-    if (ruled) {
-      layer.ruleLayerName = "rule";
-      layer.ruleProgress = int16_t(40 + rng() % 200);
-      layer.ruleSharpness = int16_t(rng() % 2 ? 256 : rng() % 256);
-    }
+    RandomLook(layer, rng, 2, ruled);
     return node;
   }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,19 @@ class ComposeFixture : public ::testing::Test {
   static void Put(Layer& layer, int32_t x, int32_t y, uint32_t pixel) {
     uint8_t* p = layer.basePixels.Row(y) + 4 * x;
     for (int c = 0; c < 4; ++c) p[c] = uint8_t(pixel >> (8 * c));
+  }
+
+  // A random mode (mode 0 once in `normal_odds`, else any), opacity, now and then a tone, and for
+  // a ruled layer a transition through the layer "rule": the looks random stacks are drawn with.
+  static void RandomLook(Layer& layer, std::mt19937& rng, uint32_t normal_odds, bool ruled) {
+    layer.blendMode = uint8_t(rng() % normal_odds == 0 ? 0 : rng() % kBlendModeCount);
+    layer.opacity = int16_t(rng() % 3 != 0 ? 256 : 1 + rng() % 255);
+    if (rng() % 8 == 0) layer.tone = 0x60A0C0;
+    if (ruled) {
+      layer.ruleLayerName = "rule";
+      layer.ruleProgress = int16_t(40 + rng() % 200);
+      layer.ruleSharpness = int16_t(rng() % 2 ? 256 : rng() % 256);
+    }
   }
 
   // Marks the whole target and composes it.

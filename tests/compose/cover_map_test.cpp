@@ -153,14 +153,7 @@ class CoverMaps : public ComposeFixture {
       PaintFigure(layer, rng);
       layer.x = int32_t(rng() % (kWidth + 30)) - 30;
       layer.y = int32_t(rng() % (kHeight + 10)) - 10;
-      layer.blendMode = uint8_t(rng() % 3 == 0 ? 0 : rng() % kBlendModeCount);
-      layer.opacity = int16_t(rng() % 3 != 0 ? 256 : 1 + rng() % 255);
-      if (rng() % 8 == 0) layer.tone = 0x60A0C0;
-      if (ruled) {
-        layer.ruleLayerName = "rule";
-        layer.ruleProgress = int16_t(40 + rng() % 200);
-        layer.ruleSharpness = int16_t(rng() % 2 ? 256 : rng() % 256);
-      }
+      RandomLook(layer, rng, 3, ruled);
     }
   }
 
