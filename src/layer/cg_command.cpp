@@ -6,6 +6,7 @@
 #include <string>
 #include <type_traits>
 
+#include "layer/compose.h"
 #include "layer/dirty_rect.h"
 #include "layer/layer_arguments.h"
 #include "layer/layer_commands.h"
@@ -13,6 +14,7 @@
 #include "layer/layer_pixels.h"
 #include "layer/layer_tree.h"
 #include "runtime/diag.h"
+#include "runtime/render_workers.h"
 #include "runtime/run_control.h"
 #include "script/vm/command_api.h"
 
@@ -353,8 +355,8 @@ Step SetRuleLayerName(CgRun& run) {
   return Step::kGoOn;
 }
 
-// A layer set gets a new cleared buffer; an image loaded by this instruction is cut or extended.
-// Other layers keep their size.
+// A layer set gets a new cleared buffer, composed again from its children; an image loaded by
+// this instruction is cut or extended. Other layers keep their size.
 Step ApplySizes(CgRun& run) {
   if (!IsGiven(kWidth) && !IsGiven(kHeight)) return Step::kGoOn;
   Layer& layer = *LayerOf(run.node);
@@ -372,9 +374,12 @@ Step ApplySizes(CgRun& run) {
   }
   MarkLayerDirty(run.node);
   run.changed = true;
-  const bool sized = run.node->is_group ? AllocateLayerPixels(layer, width, height, run.name.path)
-                                        : ResizeImage(layer, width, height, run.name.path);
-  return sized ? Step::kGoOn : Step::kFailed;
+  if (!run.node->is_group) {
+    return ResizeImage(layer, width, height, run.name.path) ? Step::kGoOn : Step::kFailed;
+  }
+  if (!AllocateLayerPixels(layer, width, height, run.name.path)) return Step::kFailed;
+  return RecomposeLayerSet(run.node, -1, runtime::ActiveRenderWorkers()) ? Step::kGoOn
+                                                                         : Step::kFailed;
 }
 
 void SetCapture(CgRun& run) {

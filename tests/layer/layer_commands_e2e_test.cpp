@@ -299,6 +299,24 @@ EXIT
   EXPECT_EQ(run.Var("1000"), json({0, 0, 8192, 0, 3, 3, 0, -1, 0}));
 }
 
+// A set given a new size gets a new buffer composed again from its children, here an opaque
+// red pixel over the cleared rest (read back from the set's own pixels).
+TEST(LayerScripts, AResizedSetIsComposedAgainFromItsChildren) {
+  e2e::GameRun run = RunWithFiles(R"(global int v[4]
+*SYSTEM_START
+CG NAME="s/" WIDTH=2 HEIGHT=2 ORDER=1
+CG NAME="s/p" IMAGE="cg\\sample.png" ORDER=1 X=1
+CG NAME="s/" WIDTH=4 HEIGHT=1
+CGINFO NAME="s/" RESULT=v[0] PIXELCOLOUR=1 POINTX=1 POINTY=0
+CGINFO NAME="s/" RESULT=v[1] PIXELCOLOUR=1 POINTX=0 POINTY=0
+CGINFO NAME="s/" RESULT=v[2] WIDTH=1
+EXIT
+)",
+                                  {SampleImage()});
+  ExpectCleanRun(run);
+  EXPECT_EQ(run.Var("1000"), json({0xFF0000, 0, 4, 0}));
+}
+
 TEST(LayerScripts, SizesAfterALoadCutOrExtendTheImage) {
   e2e::GameRun run = RunWithFiles(R"(global int v[5]
 *SYSTEM_START
