@@ -30,11 +30,11 @@ namespace corvane::layer {
 bool ComposeTarget(ObjectNode* target, int64_t frame, runtime::RenderWorkers* workers,
                    const KernelSet& kernels = ActiveKernels());
 
-// Composes the whole layer set `set` from its children into its own buffer (before an image
-// operation reads it), whether anything was marked or not. Nested sets with a size are first
-// composed into their own buffers in the same way and then drawn like layers of opaque pixels
-// (their opacity, blend mode and colour adjustments apply); sets of size 0 x 0 only group, and
-// their children are drawn in place. Every set composed so is marked as without alpha. False
+// Composes the whole layer set `set` from its children into its own buffer (when it is resized and
+// before an image operation reads it), whether anything was marked or not. Nested sets with a size
+// are first composed into their own buffers in the same way and then drawn like layers of opaque
+// pixels (their opacity, blend mode and colour adjustments apply); sets of size 0 x 0 only group,
+// and their children are drawn in place. Every set composed so is marked as without alpha. False
 // after an error was reported.
 bool RecomposeLayerSet(ObjectNode* set, int64_t frame, runtime::RenderWorkers* workers,
                        const KernelSet& kernels = ActiveKernels());
