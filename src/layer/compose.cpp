@@ -135,11 +135,6 @@ LayerRect RectAt(int64_t x, int64_t y, int64_t width, int64_t height) {
   return {x, y, Add(x, width - 1), Add(y, height - 1)};
 }
 
-bool Covers(const LayerRect& outer, const LayerRect& inner) {
-  return outer.minX <= inner.minX && outer.minY <= inner.minY && outer.maxX >= inner.maxX &&
-         outer.maxY >= inner.maxY;
-}
-
 // "W0/a/b" for the node b.
 std::string PathOf(const ObjectNode* node) {
   std::string path;
@@ -163,13 +158,6 @@ int32_t DrawnHeight(const Layer& layer) {
 
 bool HasPixels(const Layer& layer) {
   return layer.pixels && layer.pixels->data() && DrawnWidth(layer) > 0 && DrawnHeight(layer) > 0;
-}
-
-bool RecomposeInto(ObjectNode* set, int64_t frame, runtime::RenderWorkers* workers,
-                   const KernelSet& kernels);
-
-bool Sized(const Layer& set) {
-  return set.width > 0 && set.height > 0;
 }
 
 class Composer {
@@ -217,7 +205,7 @@ class Composer {
       }
       const LayerRect rect =
           RectAt(Add(x, layer->x), Add(y, layer->y), DrawnWidth(*layer), DrawnHeight(*layer));
-      if (Covers(rect, area)) return child;
+      if (Contains(rect, area)) return child;
     }
     return nullptr;
   }
@@ -234,11 +222,11 @@ class Composer {
   bool DrawChild(ObjectNode* child, int64_t x, int64_t y, const LayerRect& area) {
     Layer* layer = LayerOf(child);
     if (!layer) return true;
-    const bool own_buffer = child->is_group && own_buffers_ && Sized(*layer);
+    const bool own_buffer = child->is_group && own_buffers_ && !IsPureGroup(*layer);
     if (child->is_group && !own_buffer) return DrawNestedSet(child, *layer, x, y, area);
     if (!layer->visible || layer->opacity == 0 || layer->textureState != 0) return true;
     if (!layer->ruleLayerName.empty() && layer->ruleProgress == 0) return true;
-    if (own_buffer && !RecomposeInto(child, frame_, workers_, kernels_)) return false;
+    if (own_buffer && !RecomposeLayerSet(child, frame_, workers_, kernels_)) return false;
     if (!layer->basePixels.data()) return true;
     return DrawLayer(child, *layer, x, y, area);
   }
@@ -249,8 +237,7 @@ class Composer {
     if (!own_buffers_) set.hasAlpha = 1;
     const int64_t nx = Add(x, set.x), ny = Add(y, set.y);
     LayerRect clip = area;
-    if (set.width > 0 && set.height > 0)
-      clip = Intersect(area, RectAt(nx, ny, set.width, set.height));
+    if (!IsPureGroup(set)) clip = Intersect(area, RectAt(nx, ny, set.width, set.height));
     if (clip.empty()) return true;
     return DrawChildren(node, nx, ny, clip, true);
   }
@@ -444,10 +431,11 @@ void Execute(DrawPlan& plan, const LayerRect& area, bool reads_target,
   DrawPlanBands(all, 0);
 }
 
-// The whole of `set` composed from its children into its own buffer, which then holds opaque
-// pixels; what was derived from the old pixels goes.
-bool RecomposeInto(ObjectNode* set, int64_t frame, runtime::RenderWorkers* workers,
-                   const KernelSet& kernels) {
+}  // namespace
+
+// The set's buffer then holds opaque pixels; what was derived from the old pixels goes.
+bool RecomposeLayerSet(ObjectNode* set, int64_t frame, runtime::RenderWorkers* workers,
+                       const KernelSet& kernels) {
   Layer* layer = LayerOf(set);
   if (!layer) return true;
   layer->hasAlpha = 0;
@@ -458,15 +446,8 @@ bool RecomposeInto(ObjectNode* set, int64_t frame, runtime::RenderWorkers* worke
   if (!composer.DrawChildren(set, 0, 0, area, false)) return false;
   Execute(composer.plan(), area, ReadsTarget(composer.plan()), workers);
   layer->adjustedPixels.reset();
-  if (layer->pixels != &layer->basePixels) layer->pixels = &layer->basePixels;
+  layer->pixels = &layer->basePixels;
   return true;
-}
-
-}  // namespace
-
-bool RecomposeLayerSet(ObjectNode* set, int64_t frame, runtime::RenderWorkers* workers,
-                       const KernelSet& kernels) {
-  return RecomposeInto(set, frame, workers, kernels);
 }
 
 void SetHiddenPixelSkipping(HiddenPixelSkipping mode) {

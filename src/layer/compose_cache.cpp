@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <new>
 
+#include "layer/dirty_rect.h"
+
 namespace corvane::layer {
 namespace {
 
@@ -23,11 +25,6 @@ struct Span {
 Span SpanOf(const LayerRect& area) {
   return {static_cast<int32_t>(area.minX), static_cast<int32_t>(area.maxX + 1),
           static_cast<int32_t>(area.minY), static_cast<int32_t>(area.maxY + 1)};
-}
-
-bool Contains(const LayerRect& outer, const LayerRect& inner) {
-  return !outer.empty() && !inner.empty() && outer.minX <= inner.minX && outer.minY <= inner.minY &&
-         outer.maxX >= inner.maxX && outer.maxY >= inner.maxY;
 }
 
 bool Meets(const DrawOp& op, const Span& area) {

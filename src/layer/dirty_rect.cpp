@@ -20,10 +20,6 @@ LayerRect Shift(const LayerRect& r, int64_t dx, int64_t dy) {
           SaturatingAdd(r.maxY, dy)};
 }
 
-bool IsPureGroup(const Layer& set) {
-  return set.width <= 0 || set.height <= 0;
-}
-
 void AddUpdate(Layer& set, const LayerRect& rect) {
   if (!set.hasUpdate) {
     set.drawRect = rect;
@@ -46,6 +42,11 @@ LayerRect Intersect(const LayerRect& a, const LayerRect& b) {
   LayerRect r{std::max(a.minX, b.minX), std::max(a.minY, b.minY), std::min(a.maxX, b.maxX),
               std::min(a.maxY, b.maxY)};
   return r.empty() ? LayerRect{} : r;
+}
+
+bool Contains(const LayerRect& outer, const LayerRect& inner) {
+  return !outer.empty() && !inner.empty() && outer.minX <= inner.minX && outer.minY <= inner.minY &&
+         outer.maxX >= inner.maxX && outer.maxY >= inner.maxY;
 }
 
 void MarkDirty(const ObjectNode* node, LayerRect rect) {

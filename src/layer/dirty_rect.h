@@ -19,5 +19,7 @@ void MarkLayerDirty(const ObjectNode* node);
 // The union of two rectangles (an empty one adds nothing), and the intersection.
 LayerRect Union(const LayerRect& a, const LayerRect& b);
 LayerRect Intersect(const LayerRect& a, const LayerRect& b);
+// Whether `outer` holds every pixel of `inner` (never when either is empty).
+bool Contains(const LayerRect& outer, const LayerRect& inner);
 
 }  // namespace corvane::layer

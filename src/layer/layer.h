@@ -147,6 +147,12 @@ struct Layer {
   std::unique_ptr<ComposeCache> composeCache;
 };
 
+// Whether a layer set is of size 0 x 0 and so only groups its children: it clips nothing and has
+// no area of its own.
+inline bool IsPureGroup(const Layer& set) {
+  return set.width <= 0 || set.height <= 0;
+}
+
 // A fresh record with every default; nullptr when memory ran out.
 Layer* NewLayer();
 
